@@ -1,0 +1,10 @@
+# Build settings compiled into a generated header. The defaults name unreachable
+# placeholder origins, so a default build behaves exactly as an offline one.
+set(HOLLMAR_SERVICE_BASE "https://service.invalid" CACHE STRING "Base URL of the maker's web service")
+set(HOLLMAR_SITE_ORIGIN "https://site.invalid" CACHE STRING "Origin of the maker's web site")
+set(HOLLMAR_SHARE_ADDRESS "https://share.invalid/share?url=" CACHE STRING "Messaging service share address")
+set(HOLLMAR_IDENTIFIER "hollmar" CACHE STRING "Identifier of the program")
+set(HOLLMAR_UPDATE_PUBKEY "" CACHE STRING "Update public key (minisign, base64)")
+
+configure_file(${CMAKE_CURRENT_LIST_DIR}/build_settings.h.in
+               ${CMAKE_BINARY_DIR}/generated/build_settings.h @ONLY)
