@@ -1,0 +1,120 @@
+// hollmar-perft: counts legal move paths of a position, optionally per first move, and
+// times the count. "--bench" runs the two standard speed positions.
+//
+//   hollmar-perft [--divide] [--strict] [depth] [FEN]
+//   hollmar-perft --bench [--strict]
+//
+// Without arguments: depth 5 from the initial position. FEN may be given as one argument
+// or as its six words. By default the last ply is counted with the board-only legality
+// test; --strict makes and takes back every leaf move.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "hollmar/core/perft.h"
+#include "hollmar/core/position.h"
+
+namespace {
+
+using hollmar::Position;
+
+struct Timed {
+    std::uint64_t nodes;
+    double seconds;
+};
+
+Timed run(Position& pos, int depth, bool strict) {
+    const auto start = std::chrono::steady_clock::now();
+    const std::uint64_t nodes =
+        strict ? hollmar::perft(pos, depth) : hollmar::perftBulk(pos, depth);
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    return {nodes, elapsed.count()};
+}
+
+void report(const Timed& t) {
+    std::printf("nodes %llu\nseconds %.3f\nnodes/s %.0f\n",
+                static_cast<unsigned long long>(t.nodes), t.seconds,
+                t.seconds > 0 ? static_cast<double>(t.nodes) / t.seconds : 0.0);
+}
+
+int bench(bool strict) {
+    struct Case {
+        const char* name;
+        const char* fen;
+        int depth;
+        std::uint64_t expected;
+    };
+    const Case cases[] = {
+        {"initial", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 6, 119060324ULL},
+        {"kiwipete", "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", 5,
+         193690690ULL},
+    };
+    bool ok = true;
+    std::printf("mode %s, single thread\n",
+                strict ? "strict (make/undo at every leaf)" : "bulk last ply");
+    for (const Case& c : cases) {
+        Position pos(c.fen);
+        const Timed t = run(pos, c.depth, strict);
+        const bool match = t.nodes == c.expected;
+        ok = ok && match;
+        std::printf("%-9s depth %d  leaves %llu %s  %.3f s  %.2f M leaves/s\n", c.name, c.depth,
+                    static_cast<unsigned long long>(t.nodes), match ? "ok" : "WRONG", t.seconds,
+                    static_cast<double>(t.nodes) / t.seconds / 1e6);
+    }
+    return ok ? 0 : 1;
+}
+
+bool isNumber(std::string_view s) {
+    if (s.empty()) return false;
+    for (char c : s)
+        if (c < '0' || c > '9') return false;
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    bool divide = false, strict = false, benchMode = false;
+    int depth = 5;
+    std::string fenText;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--divide") {
+            divide = true;
+        } else if (arg == "--strict") {
+            strict = true;
+        } else if (arg == "--bench") {
+            benchMode = true;
+        } else if (arg == "--help" || arg == "-h") {
+            std::printf(
+                "usage: hollmar-perft [--divide] [--strict] [depth] [FEN]\n"
+                "       hollmar-perft --bench [--strict]\n");
+            return 0;
+        } else if (fenText.empty() && isNumber(arg) && arg.size() < 3) {
+            depth = std::atoi(argv[i]);
+        } else {
+            if (!fenText.empty()) fenText += ' ';
+            fenText += arg;
+        }
+    }
+    if (benchMode) return bench(strict);
+
+    Position pos(fenText.empty() ? hollmar::START_FEN : std::string_view(fenText));
+    std::printf("fen %s\ndepth %d\n", pos.fen().c_str(), depth);
+    if (divide) {
+        const auto start = std::chrono::steady_clock::now();
+        std::uint64_t total = 0;
+        for (const auto& [move, n] : hollmar::perftDivide(pos, depth, !strict)) {
+            std::printf("%s: %llu\n", Position::uci(move).c_str(),
+                        static_cast<unsigned long long>(n));
+            total += n;
+        }
+        const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+        report({total, elapsed.count()});
+    } else {
+        report(run(pos, depth, strict));
+    }
+    return 0;
+}
