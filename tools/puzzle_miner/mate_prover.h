@@ -1,0 +1,53 @@
+#pragma once
+// Exact forced-mate search over the rules core. No evaluation and no pruning beyond
+// move-order cut-offs: "mates in n" here means every defence is refuted within n moves.
+// Draw rules (fifty moves, repetition) are not considered; the collection only holds
+// positions whose clocks keep them out of reach.
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "hollmar/core/position.h"
+
+namespace hollmar {
+
+struct MateAnalysis {
+    int n = 0;               // shortest forced mate in moves, 0 when none within the limit
+    std::vector<Move> keys;  // first moves forcing mate within n (stops counting at 2)
+};
+
+class MateProver {
+  public:
+    // True when the side to move forces mate within n of its own moves.
+    bool canMate(Position& pos, int n);
+    // True when `first` (legal in pos) forces mate within n moves, counting itself.
+    bool forcesMate(Position& pos, Move first, int n);
+    // Shortest mate up to maxN and its first moves; `hint` (a likely key) is tried first.
+    MateAnalysis analyse(Position& pos, int maxN, Move hint = 0);
+    // The full check of a puzzle record: `move` is legal, forces mate within n, n is the
+    // shortest, and no other first move forces mate within n. Empty when it holds,
+    // otherwise what failed.
+    std::string verify(const std::string& fen, int n, const std::string& move);
+
+    std::uint64_t nodes() const { return nodes_; }
+    void clear() { table_.clear(); }
+
+  private:
+    bool allRepliesLose(Position& pos, int n);
+    bool matedNow(Position& pos);  // side to move is checkmated
+
+    // Per position: the smallest n proven to mate and the largest n proven not to.
+    struct Bounds {
+        std::int8_t mates = 99;
+        std::int8_t fails = 0;
+    };
+    std::unordered_map<std::uint64_t, Bounds> table_;
+    // Last mating move and last refutation per remaining depth: tried first next time.
+    static constexpr int MAX_DEPTH = 8;
+    Move mateKiller_[MAX_DEPTH] = {};
+    Move refutationKiller_[MAX_DEPTH] = {};
+    std::uint64_t nodes_ = 0;
+};
+
+}  // namespace hollmar
