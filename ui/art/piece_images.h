@@ -18,7 +18,7 @@ namespace hollmar {
 // One decoded piece image. It stays a vector picture, so every raster made from it is sharp
 // at its own size. A document that failed to decode gives a null image, which draws nothing.
 class PieceImage {
-public:
+  public:
     PieceImage() = default;
     explicit PieceImage(std::shared_ptr<QSvgRenderer> renderer);
 
@@ -26,7 +26,7 @@ public:
     // Draws the image's 100 x 100 box into `box`; a null image draws nothing.
     void draw(QPainter& painter, const QRectF& box) const;
 
-private:
+  private:
     std::shared_ptr<QSvgRenderer> renderer_;
 };
 
@@ -41,7 +41,7 @@ using PieceImagesReady = std::function<void(PieceImages)>;
 void loadPieceImages(const PieceColorSet& set, QObject* receiver, PieceImagesReady ready);
 
 // The same for any list of (key, SVG text) documents.
-void loadPieceDocuments(std::vector<std::pair<std::string, std::string>> docs,
-                        QObject* receiver, PieceImagesReady ready);
+void loadPieceDocuments(std::vector<std::pair<std::string, std::string>> docs, QObject* receiver,
+                        PieceImagesReady ready);
 
 }  // namespace hollmar

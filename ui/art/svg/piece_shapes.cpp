@@ -6,11 +6,15 @@ namespace hollmar {
 
 namespace {
 
-constexpr PieceElement body(std::string_view d) { return {ElementKind::Body, d}; }
+constexpr PieceElement body(std::string_view d) {
+    return {ElementKind::Body, d};
+}
 constexpr PieceElement bodyCircle(double cx, double cy, double r) {
     return {ElementKind::Body, {}, cx, cy, r};
 }
-constexpr PieceElement line(std::string_view d) { return {ElementKind::DetailLine, d}; }
+constexpr PieceElement line(std::string_view d) {
+    return {ElementKind::DetailLine, d};
+}
 constexpr PieceElement dot(double cx, double cy, double r) {
     return {ElementKind::DetailDot, {}, cx, cy, r};
 }
@@ -26,18 +30,15 @@ constexpr std::array KNIGHT{
     body("M30 80C27 60 31 40 39 27l3-15 8 8c11 2 21 12 27 25 2 5 0 9-4 9l-11-2c-4 0-6 2-7 5 "
          "7 7 12 15 14 23z"),
     body(BASE_PATH),
-    dot(55, 31, 3.2),  // eye
-    dot(71, 47, 1.8),  // nostril
+    dot(55, 31, 3.2),                // eye
+    dot(71, 47, 1.8),                // nostril
     line("M40 30c-3 10-4 22-3 34"),  // mane
 };
 
 constexpr std::array BISHOP{
-    bodyCircle(50, 11, 5),
-    body("M50 16c-14 11-18 25-14 35h28c4-10 0-24-14-35z"),
-    body("M36 52h28v6H36z"),
-    body("M38 58h24c2 8 4 14 6 22H32c2-8 4-14 6-22z"),
-    body(BASE_PATH),
-    line("M55 26l-9 13"),
+    bodyCircle(50, 11, 5),   body("M50 16c-14 11-18 25-14 35h28c4-10 0-24-14-35z"),
+    body("M36 52h28v6H36z"), body("M38 58h24c2 8 4 14 6 22H32c2-8 4-14 6-22z"),
+    body(BASE_PATH),         line("M55 26l-9 13"),
 };
 
 constexpr std::array ROOK{

@@ -19,7 +19,7 @@ struct PieceElement {
 };
 
 struct PieceDesign {
-    char letter;  // "p", "n", "b", "r", "q" or "k"
+    char letter;                             // "p", "n", "b", "r", "q" or "k"
     std::span<const PieceElement> elements;  // in painting order
 };
 

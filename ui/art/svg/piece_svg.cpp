@@ -59,8 +59,8 @@ std::string pieceSvg(char letter, bool black, const PieceColorSet& set) {
     svg += stop("0", light) + stop("0.55", fill) + stop("1", dark);
     svg += "</linearGradient>";
     svg += "<linearGradient id=\"" + id + "h\" x1=\"0\" y1=\"0\" x2=\"1\" y2=\"0\">";
-    svg += std::string("<stop offset=\"0\" stop-color=\"#ffffff\" stop-opacity=\"") + sheen +
-           "\"/>";
+    svg +=
+        std::string("<stop offset=\"0\" stop-color=\"#ffffff\" stop-opacity=\"") + sheen + "\"/>";
     svg += "<stop offset=\"0.35\" stop-color=\"#ffffff\" stop-opacity=\"0\"/>";
     svg += "</linearGradient>";
     svg += "</defs>";
@@ -69,7 +69,9 @@ std::string pieceSvg(char letter, bool black, const PieceColorSet& set) {
            "\" stroke-width=\"3.4\" stroke-linejoin=\"round\" stroke-linecap=\"round\">";
     for (const PieceElement& e : design->elements) {
         switch (e.kind) {
-            case ElementKind::Body: svg += element(e, ""); break;
+            case ElementKind::Body:
+                svg += element(e, "");
+                break;
             case ElementKind::DetailLine:
                 svg += element(e, "fill=\"none\" stroke=\"" + detail + "\"");
                 break;
@@ -84,9 +86,14 @@ std::string pieceSvg(char letter, bool black, const PieceColorSet& set) {
     svg += "<g fill=\"url(#" + id + "h)\" stroke=\"none\">";
     for (const PieceElement& e : design->elements) {
         switch (e.kind) {
-            case ElementKind::Body: svg += element(e, ""); break;
-            case ElementKind::DetailLine: break;
-            case ElementKind::DetailDot: svg += element(e, "fill=\"none\""); break;
+            case ElementKind::Body:
+                svg += element(e, "");
+                break;
+            case ElementKind::DetailLine:
+                break;
+            case ElementKind::DetailDot:
+                svg += element(e, "fill=\"none\"");
+                break;
         }
     }
     svg += "</g></svg>";
