@@ -1,4 +1,4 @@
-#include "ui/art/piece_images.h"
+#include "hollmar/art/piece_images.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <memory>
 #include <optional>
 
-#include "ui/art/svg/piece_svg.h"
+#include "hollmar/art/piece_svg.h"
 
 namespace hollmar {
 namespace {

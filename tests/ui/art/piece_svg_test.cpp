@@ -1,12 +1,12 @@
-#include "ui/art/svg/piece_svg.h"
+#include "hollmar/art/piece_svg.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "ui/art/svg/piece_colors.h"
-#include "ui/art/svg/piece_shapes.h"
+#include "hollmar/art/piece_colors.h"
+#include "hollmar/art/piece_shapes.h"
 
 namespace hollmar {
 namespace {

@@ -1,4 +1,4 @@
-#include "ui/art/svg/piece_colors.h"
+#include "hollmar/art/piece_colors.h"
 
 #include <algorithm>
 #include <cmath>

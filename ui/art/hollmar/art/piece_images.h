@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "ui/art/svg/piece_colors.h"
+#include "hollmar/art/piece_colors.h"
 
 class QObject;
 class QPainter;

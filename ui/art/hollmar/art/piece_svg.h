@@ -3,7 +3,7 @@
 #include <utility>
 #include <vector>
 
-#include "ui/art/svg/piece_colors.h"
+#include "hollmar/art/piece_colors.h"
 
 namespace hollmar {
 

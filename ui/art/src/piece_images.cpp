@@ -1,4 +1,4 @@
-#include "ui/art/piece_images.h"
+#include "hollmar/art/piece_images.h"
 
 #include <QCoreApplication>
 #include <QPainter>
@@ -7,7 +7,7 @@
 #include <QThread>
 #include <QThreadPool>
 
-#include "ui/art/svg/piece_svg.h"
+#include "hollmar/art/piece_svg.h"
 
 namespace hollmar {
 

@@ -1,4 +1,4 @@
-#include "ui/art/svg/piece_shapes.h"
+#include "hollmar/art/piece_shapes.h"
 
 #include <array>
 

@@ -1,8 +1,8 @@
-#include "ui/art/svg/piece_svg.h"
+#include "hollmar/art/piece_svg.h"
 
 #include <cstdio>
 
-#include "ui/art/svg/piece_shapes.h"
+#include "hollmar/art/piece_shapes.h"
 
 namespace hollmar {
 

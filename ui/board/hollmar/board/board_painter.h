@@ -1,0 +1,62 @@
+#pragma once
+#include <QImage>
+#include <QString>
+#include <map>
+#include <string>
+#include <utility>
+
+#include "hollmar/art/piece_images.h"
+#include "hollmar/board/board_view.h"
+
+class QPainter;
+
+namespace hollmar {
+
+// Paints a BoardView with Qt: the cached static layer (background, frame, squares,
+// coordinates), then highlights, pieces, animations, markers, hint arrow and drag.
+// Keeps the piece images, their rasters and the layer; the view's fields stay plain data.
+class BoardPainter {
+  public:
+    explicit BoardPainter(BoardView& view) : view_(view) {}
+    // Holds a reference to the view it paints.
+    BoardPainter(const BoardPainter&) = delete;
+    BoardPainter& operator=(const BoardPainter&) = delete;
+
+    BoardView& view() { return view_; }
+
+    // New piece images; every raster is made afresh from them.
+    void setImgs(PieceImages imgs);
+    // Family of the coordinate labels (any sans-serif when empty or missing).
+    void setCoordFamily(const QString& family);
+
+    // The raster of a piece at a logical size, contact shadow included, cached by piece
+    // and size in device pixels. While the piece's image is missing the raster is blank
+    // and not kept, so the next call tries again.
+    QImage sprite(int piece, double size);
+    // The static board picture for the view's current geometry, theme, flip and
+    // coordinates switch, repainted only when one of them changed.
+    const QImage& boardLayer();
+    // Paints one frame; `ctx` is already scaled by the view's dpr. Runs the view's
+    // animations forward by `dt` seconds.
+    void render(QPainter& ctx, double dt);
+
+  private:
+    void paintLayer();
+    void paintFrame(QPainter& p, GrainRandom& random);
+    void paintSquares(QPainter& p, GrainRandom& random);
+    void paintCoords(QPainter& p);
+    void paintHighlights(QPainter& ctx, double dt);
+    void paintPieces(QPainter& ctx, double dt);
+    void paintMarkers(QPainter& ctx);
+    void paintHint(QPainter& ctx, double dt);
+    void drawSprite(QPainter& ctx, int piece, double x, double y, double size);
+
+    BoardView& view_;
+    PieceImages imgs_;
+    std::map<std::pair<int, int>, QImage> sprites_;
+    QImage layer_;
+    std::string layerKey_;
+    QString coordFamily_;
+};
+
+}  // namespace hollmar
