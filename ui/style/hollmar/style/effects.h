@@ -1,0 +1,56 @@
+#pragma once
+#include <QColor>
+#include <QImage>
+#include <QPainterPath>
+#include <QPointF>
+
+class QPainter;
+
+namespace hollmar::style {
+
+// The kit's one place for blur, drop shadows and colour filters. Everything works on
+// images (ARGB32 premultiplied); the widgets cache what they make.
+
+enum class BlurEdge {
+    Transparent,  // outside the image counts as transparent (shadows)
+    Clamp,        // outside repeats the edge pixels (a blurred backdrop keeps its edges)
+};
+
+// Gaussian blur of standard deviation sigma device pixels. The image keeps its size.
+// A blur of b logical pixels in the style tables is sigma = b / 2 * devicePixelRatio.
+QImage gaussianBlur(const QImage& src, double sigma, BlurEdge edge = BlurEdge::Transparent);
+
+// A shadow: offset, blur in logical pixels, spread (grows or shrinks the shape) and colour.
+struct ShadowSpec {
+    QPointF offset;
+    double blur = 0;
+    double spread = 0;
+    QColor color;
+};
+
+// A rendered shadow, ready to be drawn at topLeft (logical pixels).
+struct ShadowImage {
+    QImage image;  // carries the device pixel ratio it was made for
+    QPointF topLeft;
+    bool isNull() const { return image.isNull(); }
+};
+
+// The shadow of a filled path (in logical pixels), rendered at the given device pixel ratio.
+ShadowImage makeShadow(const QPainterPath& shape, const ShadowSpec& spec, double dpr);
+// The shadow of an image's opaque parts; the image is drawn at `at` with its own ratio.
+ShadowImage makeShadow(const QImage& shape, QPointF at, const ShadowSpec& spec);
+void drawShadow(QPainter& p, const ShadowImage& shadow);
+
+// Multiplies colour by brightness (1.1 = 10 % brighter) and sets saturation relative to the
+// original (0.55 = desaturated), as the usual colour-matrix filters do. In place.
+void filterColors(QImage& img, double brightness, double saturation);
+
+// Paints `paint` into an image of size logical pixels at ratio dpr, filters it and draws it
+// at topLeft with the given opacity. Skips the detour when no filter is needed.
+template <class PaintFn>
+void paintFiltered(QPainter& p, QSizeF size, double dpr, double brightness, double saturation,
+                   double opacity, PaintFn paint);
+
+}  // namespace hollmar::style
+
+#include "hollmar/style/effects_impl.h"

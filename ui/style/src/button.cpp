@@ -1,0 +1,224 @@
+#include "hollmar/style/button.h"
+
+#include <QEvent>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <algorithm>
+#include <cmath>
+
+#include "hollmar/style/effects.h"
+#include "hollmar/style/palette.h"
+#include "hollmar/style/text.h"
+
+namespace hollmar::style {
+
+ButtonLook buttonLook(ButtonKinds kinds) {
+    ButtonLook l;
+    l.label = palette::text;
+    l.fillTop = QColor(0x2f, 0x3a, 0x57);
+    l.fillBottom = QColor(0x23, 0x2c, 0x42);
+    l.border = QColor(0x0b, 0x0f, 0x1a);
+    l.ledge = QColor(0x0b, 0x0f, 0x1a);
+    l.highlight = rgba(255, 255, 255, 0.08);
+    if (kinds & Large) {
+        l.radius = 20;
+        l.minHeight = 62;
+        l.labelPx = 24;
+    }
+    if (kinds & Gold) {
+        l.label = QColor(0x2a, 0x1a, 0x02);
+        l.fillTop = QColor(0xff, 0xe4, 0x8a);
+        l.fillBottom = QColor(0xe0, 0xa2, 0x25);
+        l.ledge = QColor(0x6b, 0x47, 0x08);
+        l.highlight = rgba(255, 255, 255, 0.4);
+    }
+    if (kinds & Blue) {
+        l.label = QColor(0x04, 0x21, 0x3a);
+        l.fillTop = QColor(0x8f, 0xd0, 0xff);
+        l.fillBottom = QColor(0x3a, 0x8f, 0xd2);
+        l.ledge = QColor(0x15, 0x4a, 0x73);
+        l.highlight = rgba(255, 255, 255, 0.35);
+    }
+    if (kinds & Orange) {
+        l.label = QColor(0x2a, 0x0e, 0x04);
+        l.fillTop = QColor(0xff, 0xb3, 0x8a);
+        l.fillBottom = QColor(0xd2, 0x64, 0x3a);
+        l.ledge = QColor(0x6e, 0x2a, 0x14);
+        l.highlight = rgba(255, 255, 255, 0.35);
+        l.secondOpacity = 0.85;
+    }
+    if (kinds & Outline) {
+        l.fillTop = l.fillBottom = QColor();
+        l.border = palette::line;
+        l.ledge = QColor();
+        l.highlight = QColor();
+    }
+    if (kinds & Small) {
+        l.minHeight = 38;
+        l.padV = 6;
+        l.padH = 14;
+        l.labelPx = 15;
+    }
+    if (kinds & Warning) l.label = QColor(0xff, 0x9b, 0x9b);
+    return l;
+}
+
+Button::Button(StyleKit& kit, const QString& label, ButtonKinds kinds, QWidget* parent)
+    : ActionControl(kit, parent), label_(label), kinds_(kinds), look_(buttonLook(kinds)) {
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+void Button::setLabel(const QString& label) {
+    label_ = label;
+    updateGeometry();
+    update();
+}
+
+void Button::setSecondLine(const QString& text) {
+    second_ = text;
+    updateGeometry();
+    update();
+}
+
+void Button::setLabelPx(double px) {
+    look_.labelPx = px;
+    updateGeometry();
+    update();
+}
+
+void Button::setImage(const QImage& image, QSizeF size) {
+    image_ = image;
+    imageSize_ = size;
+    look_.padV = look_.padH = 8;
+    updateGeometry();
+    update();
+}
+
+void Button::setDone(bool done) {
+    done_ = done;
+    if (done_) hover_.jump(0);
+    update();
+}
+
+double Button::pressOffset() const {
+    return PRESS_DROP * press_.value(kit().now());
+}
+
+double Button::ledgeDepth() const {
+    if (!look_.ledge.isValid()) return 0;
+    return LEDGE - (LEDGE - PRESSED_LEDGE) * press_.value(kit().now());
+}
+
+double Button::brightness() const {
+    return 1 + (HOVER_BRIGHTNESS - 1) * hover_.value(kit().now());
+}
+
+double Button::opacity() const {
+    return isEnabled() ? 1 : DISABLED_OPACITY;
+}
+
+double Button::saturation() const {
+    return done_ ? DONE_SATURATION : 1;
+}
+
+void Button::pressedChanged() {
+    press_.setTarget(isPressed() && isEnabled() ? 1 : 0, kit().now());
+    kit().animate(this, press_.endTime());
+}
+
+void Button::hoveredChanged() {
+    hover_.setTarget(isHovered() && isEnabled() && !done_ ? 1 : 0, kit().now());
+    kit().animate(this, hover_.endTime());
+}
+
+void Button::changeEvent(QEvent* e) {
+    ActionControl::changeEvent(e);
+    if (e->type() == QEvent::EnabledChange && !isEnabled()) {
+        press_.jump(0);
+        hover_.jump(0);
+    }
+}
+
+double Button::contentHeight() const {
+    if (!image_.isNull()) return imageSize_.height();
+    double h = look_.labelPx * 1.1;
+    if (!second_.isEmpty()) h += look_.secondPx * 1.1;
+    return h;
+}
+
+QSize Button::sizeHint() const {
+    double w;
+    if (!image_.isNull()) {
+        w = imageSize_.width();
+    } else {
+        TextStyle label{look_.labelPx, true, look_.label};
+        TextStyle second{look_.secondPx, false, look_.label};
+        w = std::max(textWidth(kit(), label, label_), textWidth(kit(), second, second_));
+    }
+    const double boxH = std::max(look_.minHeight, contentHeight() + 2 * look_.padV + 2 * BORDER);
+    return QSize(int(std::ceil(w + 2 * look_.padH + 2 * BORDER)), int(std::ceil(boxH + LEDGE)));
+}
+
+QSize Button::minimumSizeHint() const {
+    return QSize(0, sizeHint().height());
+}
+
+void Button::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const double offset = pressOffset();
+    const double ledge = ledgeDepth();
+    paintFiltered(p, size(), devicePixelRatioF(), brightness(), saturation(), opacity(),
+                  [&](QPainter& q) { paintBody(q, offset, ledge); });
+}
+
+void Button::paintBody(QPainter& p, double offset, double ledge) const {
+    const double r = look_.radius;
+    const QRectF box(0, offset, width(), height() - LEDGE);
+    p.setPen(Qt::NoPen);
+    if (look_.ledge.isValid() && ledge > 0) {
+        p.setBrush(look_.ledge);
+        p.drawRoundedRect(box.translated(0, ledge), r, r);
+    }
+    if (look_.fillTop.isValid()) {
+        QLinearGradient g(box.topLeft(), box.bottomLeft());
+        g.setColorAt(0, look_.fillTop);
+        g.setColorAt(1, look_.fillBottom);
+        p.setBrush(g);
+        p.drawRoundedRect(box, r, r);
+    }
+    const QRectF inner = box.adjusted(BORDER, BORDER, -BORDER, -BORDER);
+    if (look_.highlight.isValid()) {
+        QPainterPath innerPath;
+        innerPath.addRoundedRect(inner, r - BORDER, r - BORDER);
+        p.fillPath(innerPath.subtracted(innerPath.translated(0, 2)), look_.highlight);
+    }
+    p.setPen(QPen(look_.border, BORDER));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(box.adjusted(BORDER / 2, BORDER / 2, -BORDER / 2, -BORDER / 2),
+                      r - BORDER / 2, r - BORDER / 2);
+
+    const double top = box.top() + (box.height() - contentHeight()) / 2;
+    if (!image_.isNull()) {
+        const QRectF target(box.center().x() - imageSize_.width() / 2, top, imageSize_.width(),
+                            imageSize_.height());
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.drawImage(target, image_);
+        return;
+    }
+    const double textW = std::max(1.0, inner.width() - 2 * look_.padH);
+    const double left = inner.left() + look_.padH;
+    TextStyle label{look_.labelPx, true, look_.label, 1.1};
+    label.align = Qt::AlignHCenter;
+    paintText(&p, kit(), label, {{label_, false}}, QPointF(left, top), textW);
+    if (!second_.isEmpty()) {
+        TextStyle second{look_.secondPx, false, look_.label, 1.1};
+        second.align = Qt::AlignHCenter;
+        second.opacity = look_.secondOpacity;
+        paintText(&p, kit(), second, {{second_, false}}, QPointF(left, top + look_.labelPx * 1.1),
+                  textW);
+    }
+}
+
+}  // namespace hollmar::style
