@@ -2,7 +2,7 @@
 # placeholder origins, so a default build behaves exactly as an offline one.
 set(HOLLMAR_SERVICE_BASE "https://service.invalid" CACHE STRING "Base URL of the maker's web service")
 set(HOLLMAR_SITE_ORIGIN "https://site.invalid" CACHE STRING "Origin of the maker's web site")
-set(HOLLMAR_SHARE_ADDRESS "https://share.invalid/share?url=" CACHE STRING "Messaging service share address")
+set(HOLLMAR_SHARE_ADDRESS "https://share.invalid/send" CACHE STRING "Messaging service share address (the message goes in its text parameter)")
 set(HOLLMAR_IDENTIFIER "hollmar" CACHE STRING "Identifier of the program")
 set(HOLLMAR_UPDATE_PUBKEY "" CACHE STRING "Update public key (minisign, base64)")
 

@@ -1,0 +1,30 @@
+#pragma once
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace hollmar {
+
+// Hands an address to the system, which opens it in the default application for its
+// scheme. Only http and https (with a host), mailto and tel are allowed; anything else
+// (file:, javascript:, data:, custom schemes, malformed text) is refused and nothing
+// is opened. Returns whether the system accepted the address.
+bool open_url(const std::string& address);
+
+// The check open_url makes before opening.
+bool isOpenableUrl(std::string_view address);
+
+// Puts text on the system clipboard; false when there is no clipboard to write to.
+bool writeClipboard(const std::string& text);
+
+// The system's reduce-motion preference. Windows: the "show animations" setting.
+// Linux: the desktop's animation setting (KDE's animation speed, GNOME's
+// enable-animations) when it can be read; otherwise off.
+bool prefersReducedMotion();
+
+// Readers of the Linux desktop settings, for the cases above; nullopt when the text does
+// not settle the question.
+std::optional<bool> reducedMotionFromKdeGlobals(std::string_view kdeglobals);
+std::optional<bool> reducedMotionFromGsettings(std::string_view enableAnimationsOutput);
+
+}  // namespace hollmar

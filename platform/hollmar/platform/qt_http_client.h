@@ -1,0 +1,63 @@
+#pragma once
+#include <QList>
+#include <QObject>
+#include <QSslCertificate>
+#include <QUrl>
+#include <cstddef>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "build_settings.h"
+#include "hollmar/json/json_io.h"
+#include "hollmar/ports/http_client.h"
+
+class QNetworkAccessManager;
+class QNetworkReply;
+
+namespace hollmar {
+
+struct HttpClientConfig {
+    // The only two destinations. The service must use HTTPS; the site is allowed with
+    // the scheme it is configured with.
+    std::string serviceBase = settings::SERVICE_BASE;
+    std::string siteOrigin = settings::SITE_ORIGIN;
+    int timeoutMs = 15000;
+    std::size_t maxBytes = JSON_MAX_BYTES;                  // answers kept in memory
+    std::size_t maxDownloadBytes = std::size_t(256) << 20;  // installer downloads
+    int maxRedirects = 5;
+    // Extra trusted roots. Only tests set this, to trust the CA of their loopback server.
+    QList<QSslCertificate> extraCaCertificates;
+};
+
+// HttpClient on QNetworkAccessManager. Lives on the thread that creates it (the main
+// thread) and delivers every answer there; send() may be called from any thread.
+// No cookies are kept or sent, redirects are followed only within the request's origin,
+// and the size bound counts the decoded body, so a compressed answer cannot slip past it.
+class QtHttpClient final : public QObject, public HttpClient {
+  public:
+    explicit QtHttpClient(HttpClientConfig config = {}, QObject* parent = nullptr);
+    ~QtHttpClient() override;
+    QtHttpClient(const QtHttpClient&) = delete;
+    QtHttpClient& operator=(const QtHttpClient&) = delete;
+
+    void send(HttpRequest request, Callback done) override;
+
+    // Whether a request to this address may be sent at all.
+    bool allows(const QUrl& url) const;
+
+  private:
+    struct Transfer;
+    void start(HttpRequest request, Callback done);
+    void fail(Transfer* t, HttpError error, const QString& message);
+    void finish(Transfer* t);
+    void deliver(Transfer* t, HttpResponse response);
+    bool consume(Transfer* t);
+
+    HttpClientConfig config_;
+    QNetworkAccessManager* manager_;
+    std::map<Transfer*, std::unique_ptr<Transfer>> transfers_;
+};
+
+}  // namespace hollmar
