@@ -48,18 +48,18 @@ struct IterationInfo {
 };
 
 struct ThinkOptions {
-    std::optional<int> depth;          // deepest iteration; also caps the noisy choice's depth
-    std::optional<int> timeMs;         // time limit; absent or 0 means none
-    std::optional<int> noise;          // margin of the noisy choice in centipawns
-    bool vary = false;                 // widens the margin by VARY_MARGIN
-    std::optional<double> randomMove;  // chance of playing a uniformly random legal move
-    RandomSource rnd;                  // uniform [0, 1); the engine's own generator when empty
+    std::optional<int> depth{};          // deepest iteration; also caps the noisy choice's depth
+    std::optional<int> timeMs{};         // time limit; absent or 0 means none
+    std::optional<int> noise{};          // margin of the noisy choice in centipawns
+    bool vary = false;                   // widens the margin by VARY_MARGIN
+    std::optional<double> randomMove{};  // chance of playing a uniformly random legal move
+    RandomSource rnd{};                  // uniform [0, 1); the engine's own generator when empty
 
     // Extras for the UCI front end; the game leaves them empty, and then they change
     // nothing. A raised stopSignal ends the iterations like a passed deadline (checked
     // with the clock, every 1,024 nodes); the noisy choice that follows ignores it.
     const std::atomic<bool>* stopSignal = nullptr;
-    std::function<void(const IterationInfo&)> onIteration;
+    std::function<void(const IterationInfo&)> onIteration{};
 };
 
 struct ThinkResult {

@@ -1,0 +1,58 @@
+#include "hollmar/engine/evaluate.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace hollmar {
+namespace {
+
+struct EvalCase {
+    const char* what;
+    std::string fen;
+    int expected;
+};
+
+Position after(const std::string& fen, std::initializer_list<const char*> moves) {
+    Position pos(fen);
+    for (const char* text : moves) pos.make(pos.fromUci(text));
+    return pos;
+}
+
+TEST(Evaluate, KnownPositions) {
+    const std::string startAfterE4 = after(std::string(START_FEN), {"e2e4"}).fen();
+    const EvalCase cases[] = {
+        {"initial position", std::string(START_FEN), 0},
+        {"after e2e4 the pawn's entry rises from -20 to +20", startAfterE4, -40},
+        {"bare kings: end-game entries only", "8/8/8/4k3/8/8/8/4K3 w - - 0 1", -70},
+        {"single pawn", "4k3/8/8/8/8/8/3P4/4K3 w - - 0 1", 80},
+        {"queen with mop-up", "4k3/8/8/8/8/8/8/4K2Q w - - 0 1", 951},
+        {"queen with mop-up, black to move", "4k3/8/8/8/8/8/8/4K2Q b - - 0 1", -951},
+        {"bishop pair at phase 2 with mop-up", "4k3/8/8/8/8/8/8/2B1KB2 w - - 0 1", 750},
+        {"raw half rounds up for white", "6k1/2r5/8/8/8/8/5P2/Q3K3 w - - 0 1", 568},
+        {"raw half rounds up after the sign", "6k1/2r5/8/8/8/8/5P2/Q3K3 b - - 0 1", -567},
+        {"mirror pair, white side",
+         "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w - - 0 1", 105},
+        {"mirror pair, black side",
+         "r3k2r/pppbbppp/2n2q1P/1P2p3/3pn3/BN2PNP1/P1PPQPB1/R3K2R b - - 0 1", 105},
+        // Phase 25 before the cap: uncapped it would give -249 (mg -250, eg -280).
+        {"phase capped at 24", "qqq1k1n1/8/8/8/8/8/8/QQQ3K1 w - - 0 1", -250},
+        // Mop-up for black: white king a1 (centre distance 6), kings 7 apart.
+        {"mop-up for the stronger black side", "8/8/8/8/4k3/8/8/K6q w - - 0 1", -1050},
+    };
+    for (const EvalCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Position pos(c.fen);
+        EXPECT_EQ(evaluate(pos), c.expected) << c.fen;
+    }
+}
+
+TEST(Evaluate, LeavesThePositionUnchanged) {
+    const Position pos("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1");
+    const Position copy = pos;
+    evaluate(pos);
+    EXPECT_EQ(pos, copy);
+}
+
+}  // namespace
+}  // namespace hollmar
