@@ -1,0 +1,35 @@
+#pragma once
+// What the shell hands to the game's interface when it starts it.
+#include "hollmar/platform/data_protector.h"
+#include "hollmar/platform/fonts.h"
+#include "hollmar/ports/clock.h"
+#include "hollmar/ports/http_client.h"
+#include "hollmar/ports/key_value_store.h"
+#include "hollmar/ports/scheduler.h"
+#include "hollmar/web/web_service.h"
+
+namespace hollmar {
+
+class DebugChannel;
+class MainWindow;
+
+struct ShellServices {
+    MainWindow& window;
+    KeyValueStore& store;  // may be closed: then every read is absent and writes are refused
+    Scheduler& scheduler;
+    HttpClient& http;
+    Clock& clock;
+    DataProtector& protector;
+    const WebService& web;
+    const AppFonts& fonts;
+    // The debug switch ("hollmar.debug" holds "1") and, when it is on and the socket could
+    // be opened, the control channel to add commands to; null otherwise.
+    bool debugMode = false;
+    DebugChannel* debug = nullptr;
+};
+
+// Builds the game's interface inside services.window (MainWindow::setContent) and starts
+// it. Runs once, after the window is shown, on the main thread; the services outlive it.
+void startInterface(ShellServices& services);
+
+}  // namespace hollmar

@@ -1,0 +1,29 @@
+#include "hollmar/shell/shell_commands.h"
+
+#include <QFileInfo>
+#include <QImage>
+
+#include "build_settings.h"
+#include "hollmar/shell/debug_channel.h"
+#include "hollmar/shell/main_window.h"
+
+namespace hollmar {
+
+void addShellCommands(DebugChannel& channel, MainWindow& window) {
+    channel.addCommand("ping", [](const nlohmann::json&) -> nlohmann::json {
+        return {{"reply", "pong"}, {"version", settings::VERSION}};
+    });
+    channel.addCommand("screenshot", [&window](const nlohmann::json& request) -> nlohmann::json {
+        const auto arg = request.find("arg");
+        if (arg == request.end() || !arg->is_string() || arg->get<std::string>().empty())
+            return {{"error", "screenshot needs a file path"}};
+        const QString path =
+            QFileInfo(QString::fromStdString(arg->get<std::string>())).absoluteFilePath();
+        const QImage image = window.screenshot();
+        if (image.isNull() || !image.save(path, "PNG"))
+            return {{"error", "cannot write " + path.toStdString()}};
+        return {{"path", path.toStdString()}, {"width", image.width()}, {"height", image.height()}};
+    });
+}
+
+}  // namespace hollmar

@@ -1,0 +1,129 @@
+#include "hollmar/shell/start.h"
+
+#include <QApplication>
+#include <QIcon>
+#include <QPixmap>
+#include <QWindow>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+
+#include "build_settings.h"
+#include "hollmar/platform/data_folder.h"
+#include "hollmar/platform/data_protector.h"
+#include "hollmar/platform/fonts.h"
+#include "hollmar/platform/qt_http_client.h"
+#include "hollmar/platform/qt_scheduler.h"
+#include "hollmar/platform/sqlite_key_value_store.h"
+#include "hollmar/platform/system_clock.h"
+#include "hollmar/resources/resources.h"
+#include "hollmar/shell/debug_channel.h"
+#include "hollmar/shell/main_window.h"
+#include "hollmar/shell/shell_commands.h"
+#include "hollmar/shell/shell_services.h"
+
+namespace hollmar {
+
+namespace {
+
+// The program writes no log. Messages from Qt are held back while the program starts, so
+// that a failure can say what led to it, and dropped once the window is up.
+std::mutex messagesMutex;
+std::deque<std::string> startMessages;
+bool started = false;
+
+void onQtMessage(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (type == QtFatalMsg) {
+        std::string description = message.toStdString();
+        {
+            std::lock_guard lock(messagesMutex);
+            for (const std::string& earlier : startMessages) description += "\n" + earlier;
+        }
+        reportStartFailure(description);
+        std::_Exit(1);  // Qt would abort() after a fatal message
+    }
+    if (type == QtWarningMsg || type == QtCriticalMsg) {
+        std::lock_guard lock(messagesMutex);
+        if (started) return;
+        startMessages.push_back(message.toStdString());
+        if (startMessages.size() > 8) startMessages.pop_front();
+    }
+}
+
+QIcon appIcon() {
+    QIcon icon;
+    for (const char* path : {"/icon-192.png", "/icon-512.png"}) {
+        if (auto r = loadResource(path)) {
+            QPixmap pixmap;
+            if (pixmap.loadFromData(reinterpret_cast<const uchar*>(r->bytes.data()),
+                                    uint(r->bytes.size()), "PNG"))
+                icon.addPixmap(pixmap);
+        }
+    }
+    return icon;
+}
+
+int run(int argc, char** argv) {
+    QApplication::setApplicationName(QStringLiteral("hollmar"));
+    QApplication::setApplicationVersion(QString::fromLatin1(settings::VERSION));
+    QApplication::setDesktopFileName(QString::fromLatin1(settings::IDENTIFIER));
+    QApplication app(argc, argv);
+    app.setWindowIcon(appIcon());
+
+    SqliteKeyValueStore store(storeFile());
+    const AppFonts fonts = loadAppFonts();
+    QtScheduler scheduler;
+    const WebService web;
+    QtHttpClient http;
+    SystemClock clock;
+    DataProtector protector(userDataFolder());
+
+    MainWindow window;
+    window.centreOnScreen();
+    window.show();
+    if (!window.windowHandle()) throw std::runtime_error("the window could not be created");
+    window.activateWindow();
+
+    const bool debugMode = store.get("hollmar.debug") == "1";
+    std::unique_ptr<DebugChannel> debug;
+    if (debugMode) {
+        debug = std::make_unique<DebugChannel>();
+        addShellCommands(*debug, window);
+        if (!debug->listen(debugSocketName(userDataFolder()))) debug.reset();
+    }
+
+    ShellServices services{window,    store, scheduler, http,      clock,
+                           protector, web,   fonts,     debugMode, debug.get()};
+    startInterface(services);
+    {
+        std::lock_guard lock(messagesMutex);
+        started = true;
+        startMessages.clear();
+    }
+    return app.exec();
+}
+
+}  // namespace
+
+void reportStartFailure(const std::string& description) {
+    std::fprintf(stderr, "%s: %s\n", START_FAILURE_MESSAGE, description.c_str());
+    std::fflush(stderr);
+}
+
+int runShell(int argc, char** argv) {
+    qInstallMessageHandler(onQtMessage);
+    try {
+        return run(argc, argv);
+    } catch (const std::exception& e) {
+        reportStartFailure(e.what());
+    } catch (...) {
+        reportStartFailure("unknown error");
+    }
+    return 1;
+}
+
+}  // namespace hollmar
