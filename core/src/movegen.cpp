@@ -71,7 +71,9 @@ inline void genPawn(const Position& p, int sq, MoveList& list) {
             } else {
                 list.push_back(packMove(sq, t, 0, FLAG_CAPTURE));
             }
-        } else if (t == p.ep) {
+        } else if (t == p.ep && code == 0) {
+            // In play the en passant square is always empty; the test only keeps a stray
+            // square from a loaded text from turning into a capture of one's own piece.
             list.push_back(packMove(sq, t, 0, FLAG_CAPTURE | FLAG_EP));
         }
     }

@@ -53,7 +53,9 @@ Position::Position(std::string_view fenText) {
 //   - placement: characters other than "/", digits and the letters of "pnbrqkPNBRQK" are
 //     ignored; pieces beyond the h-file of a rank, and everything after the eighth "/"
 //     run below rank 1, are dropped, so nothing is written outside the board;
-//   - a missing king leaves its entry of `kings` at its home square (e1 / e8);
+//   - a missing king leaves its entry of `kings` at its home square (e1 / e8); a second
+//     king of the same colour is read as an empty square, since make/undo track one king
+//     per side;
 //   - side, castling, en passant, clocks: a missing field takes its default (white, none,
 //     none, 0, 1); an en passant field that names no board square means none; a clock that
 //     is not an unsigned decimal number takes its default, and large ones are clamped;
@@ -69,6 +71,7 @@ void Position::load(std::string_view text) {
 
     b.fill(0);
     kings = {SQ_E1, SQ_E8};
+    bool kingFound[2] = {false, false};
     int rank = 7;
     int file = 0;
     for (char c : placement) {
@@ -85,9 +88,13 @@ void Position::load(std::string_view text) {
             if (rank < 0 || file > 7) continue;
             const int colour = (c == lower) ? BLACK : WHITE;
             const int square = makeSquare(rank, file);
-            b[square] = static_cast<std::int8_t>((static_cast<int>(type) + 1) | colour);
-            if (type + 1 == KING) kings[colour >> 3] = square;
             ++file;
+            if (type + 1 == KING) {
+                if (kingFound[colour >> 3]) continue;
+                kingFound[colour >> 3] = true;
+                kings[colour >> 3] = square;
+            }
+            b[square] = static_cast<std::int8_t>((static_cast<int>(type) + 1) | colour);
         }
     }
 

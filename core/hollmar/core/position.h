@@ -22,6 +22,8 @@ struct HistoryEntry {
     int half = 0;
     std::uint32_t h1 = 0;
     std::uint32_t h2 = 0;
+
+    friend bool operator==(const HistoryEntry&, const HistoryEntry&) = default;
 };
 
 class Position {
@@ -39,6 +41,9 @@ class Position {
     std::vector<std::uint32_t> keys;         // h1 after load, then after every move made
 
     explicit Position(std::string_view fenText = START_FEN);
+
+    // Field-by-field equality, history included.
+    friend bool operator==(const Position&, const Position&) = default;
 
     // ---- text form and hash ----
     void load(std::string_view text);
