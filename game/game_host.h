@@ -4,7 +4,7 @@
 // implement it with a recorder.
 #include <functional>
 
-#include "ui/art/svg/piece_colors.h"
+#include "hollmar/art/piece_colors.h"
 
 namespace hollmar {
 
