@@ -66,7 +66,9 @@ ButtonLook buttonLook(ButtonKinds kinds) {
 
 Button::Button(StyleKit& kit, const QString& label, ButtonKinds kinds, QWidget* parent)
     : ActionControl(kit, parent), label_(label), kinds_(kinds), look_(buttonLook(kinds)) {
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    QSizePolicy sp(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    sp.setHeightForWidth(true);
+    setSizePolicy(sp);
 }
 
 void Button::setLabel(const QString& label) {
@@ -140,11 +142,22 @@ void Button::changeEvent(QEvent* e) {
     }
 }
 
-double Button::contentHeight() const {
+double Button::textWidthFor(double width) const {
+    return std::max(1.0, width - 2 * BORDER - 2 * look_.padH);
+}
+
+double Button::contentHeight(double width) const {
     if (!image_.isNull()) return imageSize_.height();
-    double h = look_.labelPx * 1.1;
-    if (!second_.isEmpty()) h += look_.secondPx * 1.1;
+    const double w = textWidthFor(width);
+    double h = textHeight(kit(), TextStyle{look_.labelPx, true, look_.label, 1.1}, {{label_}}, w);
+    if (!second_.isEmpty())
+        h += textHeight(kit(), TextStyle{look_.secondPx, false, look_.label, 1.1}, {{second_}}, w);
     return h;
+}
+
+int Button::heightForWidth(int w) const {
+    const double boxH = std::max(look_.minHeight, contentHeight(w) + 2 * look_.padV + 2 * BORDER);
+    return int(std::ceil(boxH + LEDGE));
 }
 
 QSize Button::sizeHint() const {
@@ -156,8 +169,8 @@ QSize Button::sizeHint() const {
         TextStyle second{look_.secondPx, false, look_.label};
         w = std::max(textWidth(kit(), label, label_), textWidth(kit(), second, second_));
     }
-    const double boxH = std::max(look_.minHeight, contentHeight() + 2 * look_.padV + 2 * BORDER);
-    return QSize(int(std::ceil(w + 2 * look_.padH + 2 * BORDER)), int(std::ceil(boxH + LEDGE)));
+    const int width = int(std::ceil(w + 2 * look_.padH + 2 * BORDER)) + 1;
+    return QSize(width, heightForWidth(width));
 }
 
 QSize Button::minimumSizeHint() const {
@@ -199,7 +212,7 @@ void Button::paintBody(QPainter& p, double offset, double ledge) const {
     p.drawRoundedRect(box.adjusted(BORDER / 2, BORDER / 2, -BORDER / 2, -BORDER / 2),
                       r - BORDER / 2, r - BORDER / 2);
 
-    const double top = box.top() + (box.height() - contentHeight()) / 2;
+    const double top = box.top() + (box.height() - contentHeight(width())) / 2;
     if (!image_.isNull()) {
         const QRectF target(box.center().x() - imageSize_.width() / 2, top, imageSize_.width(),
                             imageSize_.height());
@@ -207,7 +220,7 @@ void Button::paintBody(QPainter& p, double offset, double ledge) const {
         p.drawImage(target, image_);
         return;
     }
-    const double textW = std::max(1.0, inner.width() - 2 * look_.padH);
+    const double textW = textWidthFor(width());
     const double left = inner.left() + look_.padH;
     TextStyle label{look_.labelPx, true, look_.label, 1.1};
     label.align = Qt::AlignHCenter;
@@ -216,8 +229,8 @@ void Button::paintBody(QPainter& p, double offset, double ledge) const {
         TextStyle second{look_.secondPx, false, look_.label, 1.1};
         second.align = Qt::AlignHCenter;
         second.opacity = look_.secondOpacity;
-        paintText(&p, kit(), second, {{second_, false}}, QPointF(left, top + look_.labelPx * 1.1),
-                  textW);
+        const double labelH = textHeight(kit(), label, {{label_}}, textW);
+        paintText(&p, kit(), second, {{second_}}, QPointF(left, top + labelH), textW);
     }
 }
 

@@ -74,12 +74,12 @@ void paintCheckMark(QPainter& p, QPointF c) {
     p.setRenderHint(QPainter::Antialiasing);
     p.translate(c);
     p.rotate(-45);
-    p.setPen(Qt::NoPen);
-    p.setBrush(CHECK_COLOR);
-    QPainterPath tick;
-    tick.addRect(QRectF(-6, -3.5, 3, 7));
-    tick.addRect(QRectF(-6, 0.5, 12, 3));
-    p.drawPath(tick.simplified());
+    // The strokes' centre lines, joined square at the corner like two borders meeting.
+    QPen pen(CHECK_COLOR, 3, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+    p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
+    const QPointF line[] = {{-4.5, -3.5}, {-4.5, 2}, {6, 2}};
+    p.drawPolyline(line, 3);
     p.restore();
 }
 

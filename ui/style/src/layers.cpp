@@ -1,5 +1,6 @@
 #include "hollmar/style/layers.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -76,7 +77,13 @@ PanelLayer::PanelLayer(StyleKit& kit, QWidget* parent)
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll_->setAttribute(Qt::WA_TranslucentBackground);
-    scroll_->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    scroll_->setStyleSheet(QStringLiteral(
+        "QScrollArea { background: transparent; }"
+        "QScrollBar:vertical { background: transparent; width: 8px; margin: 2px; }"
+        "QScrollBar::handle:vertical { background: rgba(255, 255, 255, 46); border-radius: 2px;"
+        " min-height: 32px; }"
+        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }"));
     scroll_->viewport()->setAutoFillBackground(false);
     overlay_->hide();
     hide();
@@ -85,15 +92,16 @@ PanelLayer::PanelLayer(StyleKit& kit, QWidget* parent)
 void PanelLayer::showScreen(ScreenFrame* frame, Backdrop backdrop) {
     if (QWidget* old = scroll_->takeWidget()) old->deleteLater();
     frame_ = frame;
-    frame->setAutoFillBackground(false);
     scroll_->setWidget(frame);
+    frame->setAutoFillBackground(false);  // setWidget turns it on
     backdrop_ = backdrop;
     const bool modal = backdrop == Backdrop::Modal || backdrop == Backdrop::ModalPop;
     setAttribute(Qt::WA_OpaquePaintEvent, backdrop != Backdrop::None);
     if (modal) refreshBehind();
     show();
     scroll_->setGeometry(rect());
-    if (frame->layout()) frame->layout()->activate();
+    // Settle the layouts now, so the first picture (and the pop's snapshot) is right.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     scroll_->verticalScrollBar()->setValue(0);
 
     if (backdrop == Backdrop::ModalPop) {
@@ -141,8 +149,9 @@ QImage PanelLayer::grabSiblingsBelow() {
         if (o == this) break;  // children are in stacking order, bottom first
         auto* w = qobject_cast<QWidget*>(o);
         if (!w || !w->isVisible() || w->isWindow()) continue;
-        w->render(&p, w->pos() - pos(), QRegion(),
-                  QWidget::DrawWindowBackground | QWidget::DrawChildren);
+        // Only what widgets paint themselves: a transparent layer (the toast column) must
+        // not cover the board with its palette colour.
+        w->render(&p, w->pos() - pos(), QRegion(), QWidget::DrawChildren);
     }
     return img;
 }

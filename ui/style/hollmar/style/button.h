@@ -75,6 +75,9 @@ class Button : public ActionControl {
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    // A label too long for the width wraps, and the button grows.
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int w) const override;
 
   protected:
     void paintEvent(QPaintEvent*) override;
@@ -84,7 +87,8 @@ class Button : public ActionControl {
 
   private:
     void paintBody(QPainter& p, double offset, double ledge) const;
-    double contentHeight() const;
+    double contentHeight(double width) const;
+    double textWidthFor(double width) const;
 
     QString label_, second_;
     ButtonKinds kinds_;
