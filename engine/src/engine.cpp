@@ -5,8 +5,6 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "hollmar/engine/evaluate.h"
-
 namespace hollmar {
 
 namespace {
@@ -73,6 +71,19 @@ double Engine::draw(const ThinkOptions& options) {
     return std::uniform_real_distribution<double>(0.0, 1.0)(random_);
 }
 
+bool Engine::makeMove(Move m) {
+    const EvalTerms before = terms_;
+    updateTerms(terms_, pos, m);
+    if (pos.make(m)) return true;
+    terms_ = before;
+    return false;
+}
+
+void Engine::undoMove(const EvalTerms& before) {
+    pos.undo();
+    terms_ = before;
+}
+
 void Engine::pollClock() {
     if (stopAt != NO_LIMIT && clock_() > stopAt) stopped = true;
     if (stopSignal_ && stopSignal_->load(std::memory_order_relaxed)) stopped = true;
@@ -89,6 +100,7 @@ ThinkResult Engine::think(const Position& position, const ThinkOptions& options)
     stopAt = NO_LIMIT;
     killers.fill(0);
     history.fill(0);
+    terms_ = evalTerms(pos);
 
     const MoveList legalMoves = pos.legal();
     if (legalMoves.empty()) return {};
@@ -140,9 +152,10 @@ void Engine::noisyChoice(const MoveList& legalMoves, const ThinkOptions& options
     std::array<int, MoveList::CAPACITY> scores{};
     int top = -INF;
     for (int i = 0; i < count; ++i) {
-        pos.make(legalMoves[i]);
+        const EvalTerms before = terms_;
+        makeMove(legalMoves[i]);
         scores[i] = -search(nd - 1, -INF, INF, 1, true);
-        pos.undo();
+        undoMove(before);
         top = std::max(top, scores[i]);
     }
     std::array<int, MoveList::CAPACITY> candidates{};
@@ -165,7 +178,7 @@ int Engine::search(int depth, int alpha, int beta, int ply, bool nullAllowed) {
     const bool inCheck = pos.inCheck();
     if (inCheck) ++depth;
     if (depth <= 0) return quiesce(alpha, beta, ply);
-    if (ply > MAX_SEARCH_PLY) return evaluate(pos);
+    if (ply > MAX_SEARCH_PLY) return staticEval();
 
     // No line from here can beat a mate already available closer to the root.
     alpha = std::max(alpha, -MATE + ply);
@@ -186,7 +199,7 @@ int Engine::search(int depth, int alpha, int beta, int ply, bool nullAllowed) {
     }
 
     if (nullAllowed && beta - alpha <= 1 && !inCheck && depth >= 3 && hasPieces() &&
-        evaluate(pos) >= beta) {
+        staticEval() >= beta) {
         pos.makeNull();
         const int s = -search(depth - NULL_MOVE_REDUCTION, -beta, -beta + 1, ply + 1, false);
         pos.undoNull();
@@ -207,7 +220,8 @@ int Engine::search(int depth, int alpha, int beta, int ply, bool nullAllowed) {
     for (int i = 0; i < n; ++i) {
         selectNext(moves, scores, i, n);
         const Move m = moves[i];
-        if (!pos.make(m)) continue;
+        const EvalTerms before = terms_;
+        if (!makeMove(m)) continue;
         ++count;
         const bool quiet = (moveFlags(m) & FLAG_CAPTURE) == 0 && movePromo(m) == 0;
         int s;
@@ -221,7 +235,7 @@ int Engine::search(int depth, int alpha, int beta, int ply, bool nullAllowed) {
             if (s > alpha && (r > 0 || s < beta))
                 s = -search(depth - 1, -beta, -alpha, ply + 1, true);
         }
-        pos.undo();
+        undoMove(before);
         if (stopped) return 0;
 
         if (s > best) {
@@ -258,7 +272,7 @@ int Engine::quiesce(int alpha, int beta, int ply) {
     if ((nodes & NODE_POLL_MASK) == 0) pollClock();
     if (stopped) return 0;
 
-    const int standPat = evaluate(pos);
+    const int standPat = staticEval();
     if (standPat >= beta) return standPat;
     if (standPat > alpha) alpha = standPat;
     if (ply > MAX_QUIESCE_PLY) return standPat;
@@ -277,9 +291,10 @@ int Engine::quiesce(int alpha, int beta, int ply) {
             const int gain = victim ? PIECE_VALUES[victim] : PIECE_VALUES[PAWN];
             if (standPat + gain + DELTA_MARGIN < alpha) continue;
         }
-        if (!pos.make(m)) continue;
+        const EvalTerms before = terms_;
+        if (!makeMove(m)) continue;
         const int s = -quiesce(-beta, -alpha, ply + 1);
-        pos.undo();
+        undoMove(before);
         if (stopped) return 0;
         if (s >= beta) return s;
         if (s > alpha) alpha = s;

@@ -77,16 +77,6 @@ constexpr std::array<int, 64> KING_EG_PST = {
 
 namespace {
 
-// The per-square terms folded into one lookup per piece code and 0x88 square, already
-// signed from white's point of view. Empty squares and codes that are not pieces read 0,
-// so the board scan needs no branch per square.
-struct SquareTerms {
-    std::array<std::int16_t, 16 * 128> mg{};
-    std::array<std::int16_t, 16 * 128> eg{};
-    std::array<std::int16_t, 16> material{};
-    std::array<std::int8_t, 16> phase{};
-};
-
 constexpr SquareTerms makeSquareTerms() {
     SquareTerms t;
     for (int colour : {WHITE, BLACK}) {
@@ -108,8 +98,6 @@ constexpr SquareTerms makeSquareTerms() {
     return t;
 }
 
-constexpr SquareTerms TERMS = makeSquareTerms();
-
 // floor(n / d) for d > 0.
 constexpr long long floorDiv(long long n, long long d) {
     return n >= 0 ? n / d : -((-n + d - 1) / d);
@@ -117,35 +105,60 @@ constexpr long long floorDiv(long long n, long long d) {
 
 }  // namespace
 
-int evaluate(const Position& pos) {
-    int mg = 0, eg = 0, material = 0, phase = 0, whiteBishops = 0, blackBishops = 0;
-    const std::int8_t* b = pos.b.data();
+constexpr SquareTerms SQUARE_TERMS = makeSquareTerms();
+
+EvalTerms evalTerms(const Position& pos) {
+    EvalTerms terms;
     for (int rankStart = 0; rankStart < 128; rankStart += 16) {
         for (int sq = rankStart; sq < rankStart + 8; ++sq) {
-            const int code = b[sq] & 15;
-            if (code == 0) continue;
-            mg += TERMS.mg[code * 128 + sq];
-            eg += TERMS.eg[code * 128 + sq];
-            material += TERMS.material[code];
-            phase += TERMS.phase[code];
-            whiteBishops += code == BISHOP;
-            blackBishops += code == (BISHOP | BLACK);
+            if (pos.b[sq] != 0) terms.add(pos.b[sq], sq);
         }
     }
-    if (whiteBishops >= 2) {
+    return terms;
+}
+
+void updateTerms(EvalTerms& terms, const Position& pos, Move m) {
+    const int from = moveFrom(m);
+    const int to = moveTo(m);
+    const int flags = moveFlags(m);
+    const int promo = movePromo(m);
+    const int mover = pos.b[from];
+    terms.remove(mover, from);
+    if (flags & FLAG_EP) {
+        const int behind = pos.side == WHITE ? to - 16 : to + 16;
+        terms.remove(pos.b[behind], behind);
+    } else if (pos.b[to] != 0) {
+        terms.remove(pos.b[to], to);
+    }
+    terms.add(promo ? (promo | pos.side) : mover, to);
+    if (flags & FLAG_CASTLE) {
+        // The rook follows from the king's destination, as in the rules core.
+        int corner = SQ_A8, rookTo = SQ_D8;
+        if (to == SQ_G1) corner = SQ_H1, rookTo = SQ_F1;
+        if (to == SQ_C1) corner = SQ_A1, rookTo = SQ_D1;
+        if (to == SQ_G8) corner = SQ_H8, rookTo = SQ_F8;
+        terms.remove(pos.b[corner], corner);
+        terms.add(pos.b[corner], rookTo);
+    }
+}
+
+int evaluateTerms(const EvalTerms& terms, const Position& pos) {
+    int mg = terms.mg, eg = terms.eg;
+    if (terms.whiteBishops >= 2) {
         mg += BISHOP_PAIR_MG;
         eg += BISHOP_PAIR_EG;
     }
-    if (blackBishops >= 2) {
+    if (terms.blackBishops >= 2) {
         mg -= BISHOP_PAIR_MG;
         eg -= BISHOP_PAIR_EG;
     }
-    phase = std::min(phase, PHASE_MAX);
+    const int phase = std::min(terms.phase, PHASE_MAX);
 
     // Work in 24ths so the blend stays exact: the score is scaled / 24.
     long long scaled =
         static_cast<long long>(mg) * phase + static_cast<long long>(eg) * (PHASE_MAX - phase);
 
+    const int material = terms.material;
     if (phase <= MOPUP_MAX_PHASE && std::abs(material) >= MOPUP_MIN_MATERIAL) {
         const bool whiteStronger = material > 0;
         const int weak = pos.kings[whiteStronger ? 1 : 0];

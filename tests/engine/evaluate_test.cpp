@@ -54,5 +54,36 @@ TEST(Evaluate, LeavesThePositionUnchanged) {
     EXPECT_EQ(pos, copy);
 }
 
+// The search keeps the evaluation's board sums in step move by move; walk every line a few
+// plies deep (castling, en passant, promotions, captured rooks) and compare with a rescan.
+int checkTermsInStep(Position& pos, const EvalTerms& terms, int depth) {
+    if (terms != evalTerms(pos)) return 1;
+    if (depth == 0) return 0;
+    int failures = 0;
+    MoveList moves;
+    pos.gen(moves);
+    for (Move m : moves) {
+        EvalTerms next = terms;
+        updateTerms(next, pos, m);
+        if (!pos.make(m)) continue;
+        failures += checkTermsInStep(pos, next, depth - 1);
+        pos.undo();
+    }
+    return failures;
+}
+
+TEST(Evaluate, IncrementalTermsMatchARescan) {
+    for (const char* fen : {
+             "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+             "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1",
+             "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
+             "rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8",
+         }) {
+        Position pos(fen);
+        EXPECT_EQ(checkTermsInStep(pos, evalTerms(pos), 3), 0) << fen;
+        EXPECT_EQ(evaluateTerms(evalTerms(pos), pos), evaluate(pos));
+    }
+}
+
 }  // namespace
 }  // namespace hollmar

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "hollmar/core/position.h"
+#include "hollmar/engine/evaluate.h"
 #include "hollmar/ports/random.h"
 
 namespace hollmar {
@@ -109,11 +110,16 @@ class Engine {
     Position pos;
 
   private:
+    // Makes m on pos with the evaluation terms kept in step; on refusal nothing changes.
+    bool makeMove(Move m);
+    void undoMove(const EvalTerms& before);
+    int staticEval() const { return evaluateTerms(terms_, pos); }
     void pollClock();
     double draw(const ThinkOptions& options);
     void noisyChoice(const MoveList& legalMoves, const ThinkOptions& options, int margin,
                      ThinkResult& result);
 
+    EvalTerms terms_;  // evalTerms(pos), updated with every move the search makes
     MsClock clock_;
     const std::atomic<bool>* stopSignal_ = nullptr;
     std::mt19937_64 random_;

@@ -1,0 +1,68 @@
+#pragma once
+// A UCI front end over the game's engine, so that chess GUIs and match runners can play it
+// at full strength or at one of the game's levels. One instance per connection; lines go
+// in through handle(), answers come out on the given stream.
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "hollmar/core/position.h"
+#include "hollmar/engine/engine.h"
+
+namespace hollmar {
+
+// Level -1 plays at full strength with the time the GUI gives; 0 to 7 play as the game's
+// level of that index.
+inline constexpr int UCI_FULL_STRENGTH = -1;
+
+// The position a "position" command would set up from a FEN text, or nothing when the text
+// does not describe a position the engine can search safely (a king missing or doubled,
+// the side not to move in check). An en passant square that no pawn could have passed is
+// dropped.
+std::optional<Position> playablePosition(std::string_view fen);
+
+// "cp 35", "mate 3" or "mate -2".
+std::string uciScore(int score);
+
+class UciSession {
+  public:
+    explicit UciSession(std::ostream& out);
+    ~UciSession();
+    UciSession(const UciSession&) = delete;
+    UciSession& operator=(const UciSession&) = delete;
+
+    // Handles one line of input; false once "quit" was read. Malformed lines are ignored.
+    bool handle(std::string_view line);
+    // Blocks until the running search (if any) has answered; for tests.
+    void waitForSearch();
+
+  private:
+    void send(const std::string& line);
+    void setPosition(const std::vector<std::string_view>& tokens);
+    void setOption(const std::vector<std::string_view>& tokens);
+    void go(const std::vector<std::string_view>& tokens);
+    void stopSearch();
+
+    std::ostream& out_;
+    std::mutex outMutex_;
+    std::unique_ptr<Engine> engine_;
+    Position position_;
+    int movesGiven_ = 0;
+    int level_ = UCI_FULL_STRENGTH;
+
+    std::thread search_;
+    std::atomic<bool> stop_{false};
+    std::atomic<bool> searching_{false};
+    // "go infinite" holds its answer until "stop".
+    std::mutex holdMutex_;
+    std::condition_variable holdCv_;
+};
+
+}  // namespace hollmar
