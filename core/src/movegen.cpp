@@ -1,4 +1,5 @@
 // Attack test, pseudo-legal generation, make/undo, legality and game status.
+#include "attack.h"
 #include "hollmar/core/position.h"
 
 namespace hollmar {
@@ -117,21 +118,26 @@ inline void genCastles(const Position& p, int sq, MoveList& list) {
     if (Us == WHITE) {
         if (sq != SQ_E1) return;
         if ((p.castle & CASTLE_WK) && b[SQ_F1] == 0 && b[SQ_G1] == 0 && b[SQ_H1] == ROOK &&
-            !p.attacked(SQ_E1, Them) && !p.attacked(SQ_F1, Them) && !p.attacked(SQ_G1, Them))
+            !detail::attacked(p.b.data(), SQ_E1, Them) &&
+            !detail::attacked(p.b.data(), SQ_F1, Them) &&
+            !detail::attacked(p.b.data(), SQ_G1, Them))
             list.push_back(packMove(SQ_E1, SQ_G1, 0, FLAG_CASTLE));
         if ((p.castle & CASTLE_WQ) && b[SQ_D1] == 0 && b[SQ_C1] == 0 && b[SQ_B1] == 0 &&
-            b[SQ_A1] == ROOK && !p.attacked(SQ_E1, Them) && !p.attacked(SQ_D1, Them) &&
-            !p.attacked(SQ_C1, Them))
+            b[SQ_A1] == ROOK && !detail::attacked(p.b.data(), SQ_E1, Them) &&
+            !detail::attacked(p.b.data(), SQ_D1, Them) &&
+            !detail::attacked(p.b.data(), SQ_C1, Them))
             list.push_back(packMove(SQ_E1, SQ_C1, 0, FLAG_CASTLE));
     } else {
         if (sq != SQ_E8) return;
         if ((p.castle & CASTLE_BK) && b[SQ_F8] == 0 && b[SQ_G8] == 0 &&
-            b[SQ_H8] == (ROOK | BLACK) && !p.attacked(SQ_E8, Them) && !p.attacked(SQ_F8, Them) &&
-            !p.attacked(SQ_G8, Them))
+            b[SQ_H8] == (ROOK | BLACK) && !detail::attacked(p.b.data(), SQ_E8, Them) &&
+            !detail::attacked(p.b.data(), SQ_F8, Them) &&
+            !detail::attacked(p.b.data(), SQ_G8, Them))
             list.push_back(packMove(SQ_E8, SQ_G8, 0, FLAG_CASTLE));
         if ((p.castle & CASTLE_BQ) && b[SQ_D8] == 0 && b[SQ_C8] == 0 && b[SQ_B8] == 0 &&
-            b[SQ_A8] == (ROOK | BLACK) && !p.attacked(SQ_E8, Them) && !p.attacked(SQ_D8, Them) &&
-            !p.attacked(SQ_C8, Them))
+            b[SQ_A8] == (ROOK | BLACK) && !detail::attacked(p.b.data(), SQ_E8, Them) &&
+            !detail::attacked(p.b.data(), SQ_D8, Them) &&
+            !detail::attacked(p.b.data(), SQ_C8, Them))
             list.push_back(packMove(SQ_E8, SQ_C8, 0, FLAG_CASTLE));
     }
 }
@@ -175,44 +181,7 @@ void genAll(const Position& p, MoveList& list) {
 }  // namespace
 
 bool Position::attacked(int s, int by) const {
-    const std::int8_t* bd = b.data();
-    if (by == WHITE) {
-        if (onBoard(s - 17) && bd[s - 17] == PAWN) return true;
-        if (onBoard(s - 15) && bd[s - 15] == PAWN) return true;
-    } else {
-        if (onBoard(s + 15) && bd[s + 15] == (PAWN | BLACK)) return true;
-        if (onBoard(s + 17) && bd[s + 17] == (PAWN | BLACK)) return true;
-    }
-    const int knight = KNIGHT | by;
-    for (int step : KNIGHT_OFFSETS) {
-        const int t = s + step;
-        if (onBoard(t) && bd[t] == knight) return true;
-    }
-    const int king = KING | by;
-    for (int step : KING_OFFSETS) {
-        const int t = s + step;
-        if (onBoard(t) && bd[t] == king) return true;
-    }
-    const int bishop = BISHOP | by;
-    const int rook = ROOK | by;
-    const int queen = QUEEN | by;
-    for (int dir : DIAG_OFFSETS) {
-        for (int t = s + dir; onBoard(t); t += dir) {
-            const int code = bd[t];
-            if (code == 0) continue;
-            if (code == bishop || code == queen) return true;
-            break;
-        }
-    }
-    for (int dir : ORTHO_OFFSETS) {
-        for (int t = s + dir; onBoard(t); t += dir) {
-            const int code = bd[t];
-            if (code == 0) continue;
-            if (code == rook || code == queen) return true;
-            break;
-        }
-    }
-    return false;
+    return detail::attacked(b.data(), s, by);
 }
 
 MoveList& Position::gen(MoveList& list, bool capturesOnly) const {
@@ -230,52 +199,63 @@ bool Position::make(Move m) {
     const int flags = moveFlags(m);
     const int promo = movePromo(m);
     const int c = side;
+    const std::uint32_t oldH1 = h1;
+    const std::uint32_t oldH2 = h2;
 
-    hist.push_back(HistoryEntry{m, 0, castle, ep, half, h1, h2});
-    HistoryEntry& entry = hist.back();
+    // Pieces first, then the test: a refused move only has the board and the two hash
+    // halves to put back, and leaves no history behind.
+    const int p = take(from);
+    int cap = 0;
+    int capSquare = to;
+    if (flags & FLAG_EP) {
+        capSquare = c == WHITE ? to - 16 : to + 16;
+        cap = take(capSquare);
+    } else if (b[to] != 0) {
+        cap = take(to);
+    }
+    put(to, promo ? (promo | c) : p);
+    int corner = 0, rookTo = 0;
+    if (flags & FLAG_CASTLE) {
+        castleRook(to, corner, rookTo);
+        put(rookTo, take(corner));
+    }
+    const int kingSquare = pieceType(p) == KING ? to : kings[c >> 3];
+    if (detail::attacked(b.data(), kingSquare, c ^ 8)) {
+        if (flags & FLAG_CASTLE) {
+            b[corner] = b[rookTo];
+            b[rookTo] = 0;
+        }
+        b[to] = 0;
+        b[capSquare] = static_cast<std::int8_t>(cap);
+        b[from] = static_cast<std::int8_t>(p);
+        h1 = oldH1;
+        h2 = oldH2;
+        return false;
+    }
 
+    hist.push_back(HistoryEntry{m, cap, castle, ep, half, oldH1, oldH2});
+    kings[c >> 3] = kingSquare;
     if (ep >= 0) {
         h1 ^= EP_KEYS_H1[ep & 7];
         h2 ^= EP_KEYS_H2[ep & 7];
     }
-    h1 ^= CASTLE_KEYS_H1[castle];
-    h2 ^= CASTLE_KEYS_H2[castle];
-
-    const int p = take(from);
-    if (flags & FLAG_EP) {
-        entry.cap = take(c == WHITE ? to - 16 : to + 16);
-    } else if (b[to] != 0) {
-        entry.cap = take(to);
+    const int newCastle = castle & CASTLE_MASK[from] & CASTLE_MASK[to];
+    if (newCastle != castle) {
+        h1 ^= CASTLE_KEYS_H1[castle] ^ CASTLE_KEYS_H1[newCastle];
+        h2 ^= CASTLE_KEYS_H2[castle] ^ CASTLE_KEYS_H2[newCastle];
+        castle = newCastle;
     }
-    put(to, promo ? (promo | c) : p);
-    if (flags & FLAG_CASTLE) {
-        int corner, rookTo;
-        castleRook(to, corner, rookTo);
-        put(rookTo, take(corner));
-    }
-    if (pieceType(p) == KING) kings[c >> 3] = to;
-
-    castle &= CASTLE_MASK[from] & CASTLE_MASK[to];
     ep = (flags & FLAG_DOUBLE) ? (from + to) >> 1 : -1;
     if (ep >= 0) {
         h1 ^= EP_KEYS_H1[ep & 7];
         h2 ^= EP_KEYS_H2[ep & 7];
     }
-    h1 ^= CASTLE_KEYS_H1[castle];
-    h2 ^= CASTLE_KEYS_H2[castle];
-
-    half = (pieceType(p) == PAWN || entry.cap != 0) ? 0 : half + 1;
+    half = (pieceType(p) == PAWN || cap != 0) ? 0 : half + 1;
     if (c == BLACK) ++full;
-
     side = c ^ 8;
     h1 ^= SIDE_KEY_H1;
     h2 ^= SIDE_KEY_H2;
     keys.push_back(h1);
-
-    if (attacked(kings[c >> 3], side)) {
-        undo();
-        return false;
-    }
     return true;
 }
 

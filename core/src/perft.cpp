@@ -1,5 +1,7 @@
 #include "hollmar/core/perft.h"
 
+#include "attack.h"
+
 namespace hollmar {
 
 namespace {
@@ -20,7 +22,7 @@ bool leavesKingSafe(Position& pos, Move m) {
     b[from] = 0;
     b[to] = moved;
     const int king = pieceType(moved) == KING ? to : pos.kings[us >> 3];
-    const bool safe = !pos.attacked(king, us ^ 8);
+    const bool safe = !detail::attacked(b.data(), king, us ^ 8);
     b[to] = 0;
     b[capSquare] = captured;
     b[from] = moved;

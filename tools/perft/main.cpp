@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 #include <string_view>
 
@@ -22,21 +23,33 @@ using hollmar::Position;
 
 struct Timed {
     std::uint64_t nodes;
-    double seconds;
+    double seconds;     // wall clock
+    double cpuSeconds;  // processor time of this process: steadier on a busy machine
 };
 
-Timed run(Position& pos, int depth, bool strict) {
+template <typename Count>
+Timed timed(Count count) {
+    const std::clock_t cpuStart = std::clock();
     const auto start = std::chrono::steady_clock::now();
-    const std::uint64_t nodes =
-        strict ? hollmar::perft(pos, depth) : hollmar::perftBulk(pos, depth);
+    const std::uint64_t nodes = count();
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-    return {nodes, elapsed.count()};
+    return {nodes, elapsed.count(), double(std::clock() - cpuStart) / CLOCKS_PER_SEC};
+}
+
+Timed run(Position& pos, int depth, bool strict) {
+    return timed(
+        [&] { return strict ? hollmar::perft(pos, depth) : hollmar::perftBulk(pos, depth); });
+}
+
+double perSecond(std::uint64_t nodes, double seconds) {
+    return seconds > 0 ? static_cast<double>(nodes) / seconds : 0.0;
 }
 
 void report(const Timed& t) {
-    std::printf("nodes %llu\nseconds %.3f\nnodes/s %.0f\n",
-                static_cast<unsigned long long>(t.nodes), t.seconds,
-                t.seconds > 0 ? static_cast<double>(t.nodes) / t.seconds : 0.0);
+    std::printf(
+        "nodes %llu\nseconds %.3f\nnodes/s %.0f\ncpu seconds %.3f (%.0f nodes per cpu second)\n",
+        static_cast<unsigned long long>(t.nodes), t.seconds, perSecond(t.nodes, t.seconds),
+        t.cpuSeconds, perSecond(t.nodes, t.cpuSeconds));
 }
 
 int bench(bool strict) {
@@ -59,9 +72,12 @@ int bench(bool strict) {
         const Timed t = run(pos, c.depth, strict);
         const bool match = t.nodes == c.expected;
         ok = ok && match;
-        std::printf("%-9s depth %d  leaves %llu %s  %.3f s  %.2f M leaves/s\n", c.name, c.depth,
-                    static_cast<unsigned long long>(t.nodes), match ? "ok" : "WRONG", t.seconds,
-                    static_cast<double>(t.nodes) / t.seconds / 1e6);
+        std::printf(
+            "%-9s depth %d  leaves %llu %s  wall %.3f s = %.2f M leaves/s  cpu %.3f s = %.2f M "
+            "leaves/s\n",
+            c.name, c.depth, static_cast<unsigned long long>(t.nodes), match ? "ok" : "WRONG",
+            t.seconds, perSecond(t.nodes, t.seconds) / 1e6, t.cpuSeconds,
+            perSecond(t.nodes, t.cpuSeconds) / 1e6);
     }
     return ok ? 0 : 1;
 }
@@ -104,15 +120,15 @@ int main(int argc, char** argv) {
     Position pos(fenText.empty() ? hollmar::START_FEN : std::string_view(fenText));
     std::printf("fen %s\ndepth %d\n", pos.fen().c_str(), depth);
     if (divide) {
-        const auto start = std::chrono::steady_clock::now();
-        std::uint64_t total = 0;
-        for (const auto& [move, n] : hollmar::perftDivide(pos, depth, !strict)) {
-            std::printf("%s: %llu\n", Position::uci(move).c_str(),
-                        static_cast<unsigned long long>(n));
-            total += n;
-        }
-        const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-        report({total, elapsed.count()});
+        report(timed([&] {
+            std::uint64_t total = 0;
+            for (const auto& [move, n] : hollmar::perftDivide(pos, depth, !strict)) {
+                std::printf("%s: %llu\n", Position::uci(move).c_str(),
+                            static_cast<unsigned long long>(n));
+                total += n;
+            }
+            return total;
+        }));
     } else {
         report(run(pos, depth, strict));
     }
