@@ -158,19 +158,23 @@ TEST_P(BoardPainterTest, SquareColoursAndGrain) {
 }
 
 TEST_P(BoardPainterTest, LabelsReadInTheBoardsOrder) {
-    // The footprint of the label around an anchor: pixels that change when labels are on.
-    const auto footprint = [&](bool flipped, double x, double y) {
+    // Layers with and without labels, upright and turned.
+    QImage with[2], without[2];
+    for (bool flipped : {false, true}) {
         view.flipped = flipped;
         view.coords = true;
-        const QImage on = frame();
+        with[flipped] = frame();
         view.coords = false;
-        const QImage off = frame();
+        without[flipped] = frame();
+    }
+    // The footprint of the label around an anchor: pixels that change when labels are on.
+    const auto footprint = [&](bool flipped, double x, double y) {
         std::vector<bool> mask;
         const double half = 0.3 * view.sq;
         for (double py = y - half; py < y + half; py += 1 / view.dpr) {
             for (double px = x - half; px < x + half; px += 1 / view.dpr) {
-                const QColor a = sample(on, px, py);
-                const QColor b = sample(off, px, py);
+                const QColor a = sample(with[flipped], px, py);
+                const QColor b = sample(without[flipped], px, py);
                 mask.push_back(std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) +
                                    std::abs(a.blue() - b.blue()) >
                                90);
