@@ -16,7 +16,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     std::ios::sync_with_stdio(false);
-    hollmar::UciSession session(std::cout);
+    hollmar::UciSession session([](const std::string& text) { std::cout << text << std::endl; });
     std::string line;
     while (std::getline(std::cin, line)) {
         if (!session.handle(line)) break;

@@ -81,7 +81,8 @@ std::string uciScore(int score) {
     return "cp " + std::to_string(score);
 }
 
-UciSession::UciSession(std::ostream& out) : out_(out), engine_(std::make_unique<Engine>()) {}
+UciSession::UciSession(Output output, RandomSource rnd)
+    : output_(std::move(output)), rnd_(std::move(rnd)), engine_(std::make_unique<Engine>()) {}
 
 UciSession::~UciSession() {
     stopSearch();
@@ -89,8 +90,7 @@ UciSession::~UciSession() {
 
 void UciSession::send(const std::string& line) {
     std::lock_guard lock(outMutex_);
-    out_ << line << '\n';
-    out_.flush();
+    output_(line);
 }
 
 bool UciSession::handle(std::string_view line) {
@@ -205,6 +205,7 @@ void UciSession::go(const std::vector<std::string_view>& tokens) {
         options.randomMove = level.randomMove;
         options.timeMs = level.timeMs;
         options.vary = movesGiven_ < VARY_BELOW_MOVES;
+        options.rnd = rnd_;
     } else if (!infinite) {
         if (depth)
             options.depth = static_cast<int>(std::clamp<long long>(*depth, 1, MAX_ITERATIONS));
@@ -250,8 +251,9 @@ void UciSession::go(const std::vector<std::string_view>& tokens) {
             std::unique_lock lock(holdMutex_);
             holdCv_.wait(lock, [&] { return stop_.load(); });
         }
-        send("bestmove " + (result.move ? Position::uci(result.move) : std::string("0000")));
+        // Free for the next "go" before the GUI can read the answer and send one.
         searching_ = false;
+        send("bestmove " + (result.move ? Position::uci(result.move) : std::string("0000")));
     });
 }
 

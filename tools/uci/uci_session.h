@@ -1,13 +1,14 @@
 #pragma once
 // A UCI front end over the game's engine, so that chess GUIs and match runners can play it
 // at full strength or at one of the game's levels. One instance per connection; lines go
-// in through handle(), answers come out on the given stream.
+// in through handle(), answers go out through the output function, one line per call
+// (calls are serialised; the search thread writes its "info" and "bestmove" lines too).
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <ostream>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -15,6 +16,7 @@
 
 #include "hollmar/core/position.h"
 #include "hollmar/engine/engine.h"
+#include "hollmar/ports/random.h"
 
 namespace hollmar {
 
@@ -33,7 +35,9 @@ std::string uciScore(int score);
 
 class UciSession {
   public:
-    explicit UciSession(std::ostream& out);
+    using Output = std::function<void(const std::string& line)>;
+    // rnd feeds the levels' random choices; empty: the engine's own generator.
+    explicit UciSession(Output output, RandomSource rnd = {});
     ~UciSession();
     UciSession(const UciSession&) = delete;
     UciSession& operator=(const UciSession&) = delete;
@@ -50,7 +54,8 @@ class UciSession {
     void go(const std::vector<std::string_view>& tokens);
     void stopSearch();
 
-    std::ostream& out_;
+    Output output_;
+    RandomSource rnd_;
     std::mutex outMutex_;
     std::unique_ptr<Engine> engine_;
     Position position_;
