@@ -312,8 +312,13 @@ QSize BoardTile::sizeHint() const {
 
 void BoardTile::paintEvent(QPaintEvent*) {
     QPainter p(this);
+    // A locked tile is dimmed as a whole.
+    paintFiltered(p, size(), devicePixelRatioF(), 1, 1, locked_ ? 0.45 : 1,
+                  [this](QPainter& q) { paintBody(q); });
+}
+
+void BoardTile::paintBody(QPainter& p) const {
     p.setRenderHint(QPainter::Antialiasing);
-    if (locked_) p.setOpacity(0.45);
     const QRectF r = rect();
     paintPanel(p, r, 14, palette::panel, selected_ ? palette::gold : palette::line, 2);
     const QRectF content = r.adjusted(10, 10, -10, -10);

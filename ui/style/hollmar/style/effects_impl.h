@@ -7,12 +7,12 @@ namespace hollmar::style {
 template <class PaintFn>
 void paintFiltered(QPainter& p, QSizeF size, double dpr, double brightness, double saturation,
                    double opacity, PaintFn paint) {
-    const bool filtered = std::abs(brightness - 1) > 1e-3 || std::abs(saturation - 1) > 1e-3;
-    if (!filtered) {
-        p.save();
-        p.setOpacity(p.opacity() * opacity);
+    // Opacity applies to the picture as a whole (overlapping parts must not show through
+    // each other), so anything but a plain paint goes through an image.
+    const bool plain =
+        std::abs(brightness - 1) < 1e-3 && std::abs(saturation - 1) < 1e-3 && opacity >= 1;
+    if (plain) {
         paint(p);
-        p.restore();
         return;
     }
     QImage img(qMax(1, int(std::ceil(size.width() * dpr))),
@@ -25,7 +25,8 @@ void paintFiltered(QPainter& p, QSizeF size, double dpr, double brightness, doub
         ip.setRenderHint(QPainter::TextAntialiasing);
         paint(ip);
     }
-    filterColors(img, brightness, saturation);
+    if (std::abs(brightness - 1) >= 1e-3 || std::abs(saturation - 1) >= 1e-3)
+        filterColors(img, brightness, saturation);
     p.save();
     p.setOpacity(p.opacity() * opacity);
     p.drawImage(QPointF(0, 0), img);

@@ -155,6 +155,7 @@ class BoardTile : public ActionControl {
     void paintEvent(QPaintEvent*) override;
 
   private:
+    void paintBody(QPainter& p) const;
     QColor light_, dark_;
     QString name_, line_;
     bool selected_, locked_;

@@ -1,0 +1,164 @@
+#include <QSignalSpy>
+#include <QTest>
+
+#include "hollmar/style/button.h"
+#include "kit_fixture.h"
+
+namespace hollmar::style {
+namespace {
+
+class ButtonTest : public KitTest {
+  protected:
+    // A button shown in a window of its own, at its natural size.
+    Button* make(ButtonKinds kinds = Plain, const QString& label = "Resign") {
+        window = std::make_unique<QWidget>();
+        auto* b = new Button(kit, label, kinds, window.get());
+        b->setAction("resign");
+        b->resize(220, b->heightForWidth(220));
+        window->resize(260, 120);
+        window->show();
+        return b;
+    }
+    void hover(Button* b) {
+        QEnterEvent e(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+        QCoreApplication::sendEvent(b, &e);
+    }
+    // First row, scanning down the middle column, that shows the button's dark border.
+    static int topEdge(const QImage& img) {
+        for (int y = 0; y < img.height(); ++y) {
+            const QColor c = img.pixelColor(img.width() / 2, y);
+            if (c.alpha() > 200 && c.red() < 30 && c.blue() < 40) return y;
+        }
+        return -1;
+    }
+    std::unique_ptr<QWidget> window;
+};
+
+TEST_F(ButtonTest, PressSinksThreePixelsOntoAOnePixelLedgeOver80ms) {
+    Button* b = make();
+    const int restingTop = topEdge(snapshot(b));
+    ASSERT_EQ(restingTop, 0);
+
+    QTest::mousePress(b, Qt::LeftButton, {}, QPoint(20, 20));
+    EXPECT_DOUBLE_EQ(b->pressOffset(), 0);
+    EXPECT_DOUBLE_EQ(b->ledgeDepth(), 4);
+    advance(40);
+    EXPECT_GT(b->pressOffset(), 0.5);
+    EXPECT_LT(b->pressOffset(), 3);
+    advance(40);
+    EXPECT_DOUBLE_EQ(b->pressOffset(), 3);
+    EXPECT_DOUBLE_EQ(b->ledgeDepth(), 1);
+    EXPECT_EQ(topEdge(snapshot(b)), 3);
+
+    QTest::mouseRelease(b, Qt::LeftButton, {}, QPoint(20, 20));
+    advance(80);
+    EXPECT_DOUBLE_EQ(b->pressOffset(), 0);
+    EXPECT_DOUBLE_EQ(b->ledgeDepth(), 4);
+}
+
+TEST_F(ButtonTest, HoverBrightensByTenPercentOver150ms) {
+    Button* b = make(Gold);
+    const QPoint probe(8, b->height() / 2);  // on the fill, clear of the label
+    const QColor before = snapshot(b).pixelColor(probe);
+    hover(b);
+    advance(75);
+    EXPECT_GT(b->brightness(), 1.0);
+    EXPECT_LT(b->brightness(), 1.1);
+    advance(75);
+    EXPECT_DOUBLE_EQ(b->brightness(), 1.1);
+    const QColor after = snapshot(b).pixelColor(probe);
+    EXPECT_NEAR(after.green(), std::min(255.0, before.green() * 1.1), 2);
+    EXPECT_NEAR(after.blue(), before.blue() * 1.1, 2);
+
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(b, &leave);
+    advance(150);
+    EXPECT_DOUBLE_EQ(b->brightness(), 1.0);
+}
+
+TEST_F(ButtonTest, ClickTriggersItsActionOnlyWhenReleasedOverIt) {
+    Button* b = make();
+    b->setAction("theme", "ocean");
+    QSignalSpy spy(b, &ActionControl::triggered);
+    QString seen;
+    b->onTrigger = [&](const QString& a, const QString& arg) { seen = a + ":" + arg; };
+
+    QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(20, 20));
+    ASSERT_EQ(spy.count(), 1);
+    EXPECT_EQ(spy.at(0).at(0).toString(), "theme");
+    EXPECT_EQ(seen, "theme:ocean");
+
+    QTest::mousePress(b, Qt::LeftButton, {}, QPoint(20, 20));
+    QTest::mouseRelease(b, Qt::LeftButton, {}, QPoint(500, 20));  // dragged off
+    EXPECT_EQ(spy.count(), 1);
+    EXPECT_FALSE(b->isPressed());
+}
+
+TEST_F(ButtonTest, DisabledIsDimmedAndTakesNoInput) {
+    Button* b = make(Blue);
+    b->setEnabled(false);
+    QSignalSpy spy(b, &ActionControl::triggered);
+
+    QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(20, 20));
+    QTest::mousePress(b, Qt::LeftButton, {}, QPoint(20, 20));
+    hover(b);
+    advance(200);
+    EXPECT_EQ(spy.count(), 0);
+    EXPECT_FALSE(b->trigger());
+    EXPECT_EQ(spy.count(), 0);
+    EXPECT_DOUBLE_EQ(b->pressOffset(), 0);
+    EXPECT_DOUBLE_EQ(b->brightness(), 1.0);
+    EXPECT_DOUBLE_EQ(b->opacity(), 0.45);
+    // Drawn at 0.45: an opaque fill pixel comes out 45 % covered.
+    const QColor fill = snapshot(b).pixelColor(8, b->height() / 2);
+    EXPECT_NEAR(fill.alpha(), 0.45 * 255, 2);
+
+    b->setEnabled(true);
+    EXPECT_TRUE(b->trigger());
+    EXPECT_EQ(spy.count(), 1);
+}
+
+TEST_F(ButtonTest, DoneOrangeStaysDesaturatedAndDoesNotBrighten) {
+    Button* b = make(Orange, "Daily puzzle");
+    const QPoint probe(8, b->height() / 2);
+    const QColor vivid = snapshot(b).pixelColor(probe);
+    b->setDone(true);
+    const QColor done = snapshot(b).pixelColor(probe);
+    EXPECT_DOUBLE_EQ(b->saturation(), 0.55);
+    EXPECT_LT(done.hsvSaturationF(), vivid.hsvSaturationF() * 0.8);
+    hover(b);
+    advance(200);
+    EXPECT_DOUBLE_EQ(b->brightness(), 1.0);
+    EXPECT_EQ(snapshot(b).pixelColor(probe), done);
+    EXPECT_TRUE(b->trigger());  // still pressable
+}
+
+TEST_F(ButtonTest, KindsSetSizesAndColours) {
+    struct Case {
+        ButtonKinds kinds;
+        double minHeight, labelPx, radius;
+        QColor label;
+        bool ledge;
+    };
+    const Case cases[] = {
+        {Plain, 48, 17, 16, QColor(0xf4, 0xf7, 0xff), true},
+        {Large | Gold, 62, 24, 20, QColor(0x2a, 0x1a, 0x02), true},
+        {Blue, 48, 17, 16, QColor(0x04, 0x21, 0x3a), true},
+        {Small | Outline | Warning, 38, 15, 16, QColor(0xff, 0x9b, 0x9b), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kinds);
+        const ButtonLook l = buttonLook(c.kinds);
+        EXPECT_EQ(l.minHeight, c.minHeight);
+        EXPECT_EQ(l.labelPx, c.labelPx);
+        EXPECT_EQ(l.radius, c.radius);
+        EXPECT_EQ(l.label, c.label);
+        EXPECT_EQ(l.ledge.isValid(), c.ledge);
+        // A one-line button is exactly its minimum height plus the 4 px ledge below it.
+        Button b(kit, "Go", c.kinds);
+        EXPECT_EQ(b.heightForWidth(300), c.minHeight + 4);
+    }
+}
+
+}  // namespace
+}  // namespace hollmar::style

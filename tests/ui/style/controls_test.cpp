@@ -1,0 +1,117 @@
+#include <QSignalSpy>
+#include <QTest>
+
+#include "hollmar/style/elements.h"
+#include "hollmar/style/frame.h"
+#include "hollmar/style/palette.h"
+#include "kit_fixture.h"
+
+namespace hollmar::style {
+namespace {
+
+using ControlsTest = KitTest;
+
+TEST_F(ControlsTest, SwitchKnobAndTrackChangeOverAFifthOfASecond) {
+    QWidget window;
+    auto* row = new SwitchRow(kit, "Music", false, &window);
+    row->setAction("toggle", "music");
+    row->resize(400, row->sizeHint().height());
+    window.show();
+    EXPECT_DOUBLE_EQ(row->knobX(), 3);
+    EXPECT_EQ(row->trackColor(), QColor(0x3a, 0x45, 0x62));
+
+    row->setOn(true);
+    advance(100);
+    EXPECT_GT(row->knobX(), 3 + 10);  // "ease" is well past halfway at half time
+    EXPECT_LT(row->knobX(), 23);
+    advance(100);
+    EXPECT_DOUBLE_EQ(row->knobX(), 23);
+    EXPECT_EQ(row->trackColor(), palette::green);
+
+    // The knob is painted where it is said to be: white at its centre, track beside it.
+    const QImage img = snapshot(row);
+    const double trackLeft = row->width() - 2 - 16 - SwitchRow::TRACK_W;
+    const int cy = row->height() / 2;
+    EXPECT_EQ(img.pixelColor(int(trackLeft + 23 + 10), cy), QColor(Qt::white));
+    EXPECT_EQ(img.pixelColor(int(trackLeft + 8), cy), palette::green);
+
+    row->setOn(false, false);
+    EXPECT_DOUBLE_EQ(row->knobX(), 3);
+
+    QSignalSpy spy(row, &ActionControl::triggered);
+    QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(30, 10));
+    ASSERT_EQ(spy.count(), 1);
+    EXPECT_EQ(spy.at(0).at(1).toString(), "music");
+}
+
+TEST_F(ControlsTest, LockedBoardTileTakesNoInputAndIsNotFoundByAction) {
+    QWidget window;
+    auto* grid = new TileGrid(8, &window);
+    grid->setMinColumnWidth(100);
+    auto* open = new BoardTile(kit, Qt::white, Qt::black, "Classic", "Use", false, false);
+    auto* locked =
+        new BoardTile(kit, Qt::white, Qt::black, "Ocean", "Solve 10 puzzles", false, true);
+    open->setAction("theme", "classic");
+    locked->setAction("theme", "ocean");
+    grid->addTile(open);
+    grid->addTile(locked);
+    grid->resize(400, grid->heightForWidth(400));
+    window.show();
+
+    QSignalSpy spy(locked, &ActionControl::triggered);
+    QTest::mouseClick(locked, Qt::LeftButton, {}, QPoint(20, 20));
+    EXPECT_EQ(spy.count(), 0);
+    EXPECT_FALSE(locked->trigger());
+    EXPECT_EQ(findAction(&window, "theme", "ocean"), nullptr);
+    EXPECT_EQ(findAction(&window, "theme", "classic"), open);
+    EXPECT_EQ(findAction(&window, "theme"), open);
+}
+
+TEST_F(ControlsTest, TileGridColumns) {
+    struct Case {
+        int width, minColumn, fixedColumns, expectedColumns;
+    };
+    for (const Case c : {Case{484, 100, 0, 4}, Case{324, 100, 0, 3}, Case{300, 100, 0, 2},
+                         Case{99, 100, 0, 1}, Case{484, 0, 5, 5}}) {
+        TileGrid grid(8);
+        if (c.minColumn)
+            grid.setMinColumnWidth(c.minColumn);
+        else
+            grid.setColumns(c.fixedColumns);
+        EXPECT_EQ(grid.columnsFor(c.width), c.expectedColumns) << c.width;
+    }
+    // Puzzle tiles: five square columns 8 apart fill the width.
+    QWidget window;
+    auto* grid = new TileGrid(8, &window);
+    grid->setColumns(5);
+    grid->setSquare(true);
+    for (int i = 0; i < 7; ++i) grid->addTile(new PuzzleTile(kit, i + 1, false));
+    grid->resize(488, grid->heightForWidth(488));
+    window.show();
+    const QRect first = grid->tiles()[0]->geometry();
+    const QRect sixth = grid->tiles()[5]->geometry();
+    EXPECT_EQ(first.width(), 91);
+    EXPECT_EQ(first.height(), 91);
+    EXPECT_EQ(grid->tiles()[4]->geometry().right(), 487);
+    EXPECT_EQ(sixth.top(), 91 + 8);
+    EXPECT_EQ(grid->height(), 2 * 91 + 8);
+}
+
+TEST_F(ControlsTest, PieceStageBobsWithStaggeredStarts) {
+    PieceStage stage(kit, {QImage(), QImage(), QImage()});
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_DOUBLE_EQ(stage.pieceOffset(i), 0);
+    }
+    advance(1200);
+    EXPECT_NEAR(stage.pieceOffset(0), -6, 1e-9);
+    EXPECT_GT(stage.pieceOffset(1), -6);
+    advance(200);
+    EXPECT_NEAR(stage.pieceOffset(1), -6, 1e-9);
+    advance(200);
+    EXPECT_NEAR(stage.pieceOffset(2), -6, 1e-9);
+    EXPECT_NEAR(stage.pieceOffset(0), bobOffset(1600), 1e-9);
+}
+
+}  // namespace
+}  // namespace hollmar::style
