@@ -8,10 +8,10 @@ namespace hollmar {
 
 class MoveList {
   public:
-    // Enough for any position reachable in play (at most 218 legal moves). The generator
-    // stops adding pieces' moves before the list could overflow, so boards loaded from
-    // arbitrary text can never write past the end.
-    static constexpr int CAPACITY = 256;
+    // Far more than any position reachable in play needs (at most 218 legal moves). The
+    // generator stops adding pieces' moves before the list could overflow, so boards loaded
+    // from arbitrary text can never write past the end.
+    static constexpr int CAPACITY = 384;
 
     void push_back(Move m) { moves_[size_++] = m; }
     void clear() { size_ = 0; }

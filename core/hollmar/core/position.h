@@ -46,6 +46,7 @@ class Position {
     friend bool operator==(const Position&, const Position&) = default;
 
     // ---- text form and hash ----
+    // Never fails; how text the program did not write is read is described at its definition.
     void load(std::string_view text);
     std::string fen() const;
     void rehash();
