@@ -3,42 +3,17 @@
 #include <cmath>
 #include <limits>
 
+#include "hollmar/json/json_io.h"
+
 namespace hollmar {
 
 namespace {
 
 using Json = nlohmann::ordered_json;
 
-// The largest stored text we parse, and the deepest nesting we accept. A genuine record is
-// a few kilobytes (523 puzzle ids, one game's moves); anything far beyond is not ours.
-constexpr std::size_t MAX_STORED_TEXT = 1 << 20;
-constexpr int MAX_JSON_DEPTH = 64;
-
 // Counts (wins, games, streak ...) are kept well inside int so that the game's own
 // increments can never overflow.
 constexpr int MAX_COUNT = 1'000'000'000;
-
-// Parses stored JSON text without letting an exception out. Text over the size bound,
-// nesting deeper than MAX_JSON_DEPTH, or text that is not JSON at all gives nullopt.
-std::optional<Json> parseStoredText(std::string_view text) {
-    if (text.size() > MAX_STORED_TEXT) return std::nullopt;
-    bool tooDeep = false;
-    Json::parser_callback_t limitDepth = [&tooDeep](int depth, Json::parse_event_t event, Json&) {
-        if (depth > MAX_JSON_DEPTH && (event == Json::parse_event_t::object_start ||
-                                       event == Json::parse_event_t::array_start)) {
-            tooDeep = true;
-            return false;  // skip the subtree; the whole text is refused below
-        }
-        return true;
-    };
-    try {
-        Json parsed = Json::parse(text.begin(), text.end(), limitDepth, /*allow_exceptions=*/false);
-        if (tooDeep || parsed.is_discarded()) return std::nullopt;
-        return parsed;
-    } catch (const std::exception&) {
-        return std::nullopt;  // allocation failure on a hostile text
-    }
-}
 
 int readInt(const Json& value, int fallback, int lo, int hi) {
     double number;
@@ -242,14 +217,15 @@ Json saveToJson(const SaveRecord& r) {
 }
 
 std::string saveToText(const SaveRecord& record) {
-    // Replace rather than throw on text that is not valid UTF-8 (set by code, never loaded).
-    return saveToJson(record).dump(-1, ' ', false, Json::error_handler_t::replace);
+    // Replaces rather than throws on text that is not valid UTF-8 (set by code, never loaded).
+    return dumpJson(saveToJson(record));
 }
 
 SaveRecord loadSave(KeyValueStore& store) {
     std::optional<std::string> text = store.get(SAVE_KEY);
     if (!text || text->empty()) return defaultSave();
-    std::optional<Json> parsed = parseStoredText(*text);
+    // Bounded in size and nesting, never throws: a hostile text reads as no record.
+    std::optional<Json> parsed = parseOrderedJson(*text);
     if (!parsed) return defaultSave();
     return saveFromJson(*parsed);
 }
