@@ -64,11 +64,19 @@ int main(int argc, char** argv) {
     const auto move = [&](const char* from, const char* to) { return packMove(at(from), at(to)); };
     const Scene scenes[] = {
         // The e5 pawn selected: a push (dot), a capture and an en passant capture (rings).
-        {"play", "rnbqkbnr/ppp1p1pp/3p4/4Pp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6 0 3", at("e5"),
-         {at("e6"), at("d6"), at("f6")}, move("f7", "f5"), std::make_pair(at("g1"), at("f3"))},
+        {"play",
+         "rnbqkbnr/ppp1p1pp/3p4/4Pp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6 0 3",
+         at("e5"),
+         {at("e6"), at("d6"), at("f6")},
+         move("f7", "f5"),
+         std::make_pair(at("g1"), at("f3"))},
         // White in check, the king selected: its one way out is a dot.
-        {"check", "rnb1kbnr/pppp1ppp/8/4p3/5P1q/8/PPPPP1PP/RNBQKBNR w KQkq - 1 3", at("e1"),
-         {at("f2")}, move("d8", "h4"), {}},
+        {"check",
+         "rnb1kbnr/pppp1ppp/8/4p3/5P1q/8/PPPPP1PP/RNBQKBNR w KQkq - 1 3",
+         at("e1"),
+         {at("f2")},
+         move("d8", "h4"),
+         {}},
         {"empty", "", -1, {}, 0, {}},
     };
 
@@ -79,8 +87,8 @@ int main(int argc, char** argv) {
         painter.setImgs(std::move(images));
         int written = 0;
         std::vector<BoardTheme> themes(THEMES.begin(), THEMES.end());
-        themes.push_back(themeFromLook("winter-board", "Winter board", "#e8f4ff", "#5b8fd6",
-                                       "#1c2f5c"));
+        themes.push_back(
+            themeFromLook("winter-board", "Winter board", "#e8f4ff", "#5b8fd6", "#1c2f5c"));
         for (const BoardTheme& theme : themes) {
             for (const Scene& scene : scenes) {
                 std::optional<Position> position;

@@ -8,8 +8,10 @@
 #include <QRadialGradient>
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "hollmar/board/drop_shadow.h"
+#include "stroke_raster.h"
 
 namespace hollmar {
 
@@ -93,6 +95,9 @@ const QImage& BoardPainter::boardLayer() {
     return layer_;
 }
 
+// The layer is painted in four passes: Qt paints the fills, gradients, lines and text;
+// the grain strokes in between are blended straight into the pixels (stroke_raster.h).
+// The order of the steps and of the generator's values is the one the picture is defined by.
 void BoardPainter::paintLayer() {
     const BoardView& v = view_;
     const QSize pixels(std::max(1, roundHalfUp(v.W * v.dpr)),
@@ -101,12 +106,50 @@ void BoardPainter::paintLayer() {
     // which lets each frame copy it without blending.
     if (layer_.size() != pixels) layer_ = QImage(pixels, QImage::Format_RGB32);
 
-    QPainter p(&layer_);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setRenderHint(QPainter::TextAntialiasing);
-    p.scale(v.dpr, v.dpr);
-    const QRectF window(0, 0, v.W, v.H);
+    const auto painter = [&](QPainter& p) {
+        p.begin(&layer_);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setRenderHint(QPainter::TextAntialiasing);
+        p.scale(v.dpr, v.dpr);
+    };
+    GrainRandom random;
+    {
+        QPainter p;
+        painter(p);
+        paintBackground(p);
+        paintFrame(p);
+    }
+    paintFrameGrain(random);
+    {
+        QPainter p;
+        painter(p);
+        paintFrameEdges(p);
+        paintSquares(p);
+    }
+    paintSquareGrain(random);
+    {
+        QPainter p;
+        painter(p);
+        paintSheen(p);
+        if (v.coords) paintCoords(p);
+    }
+}
 
+QRectF BoardPainter::frameBox() const {
+    const double f = view_.frameWidth();
+    return QRectF(view_.bx - f, view_.by - f, view_.size + 2 * f, view_.size + 2 * f);
+}
+
+QPainterPath BoardPainter::framePath() const {
+    const double f = view_.frameWidth();
+    QPainterPath frame;
+    frame.addRoundedRect(frameBox(), 0.6 * f, 0.6 * f);
+    return frame;
+}
+
+void BoardPainter::paintBackground(QPainter& p) {
+    const BoardView& v = view_;
+    const QRectF window(0, 0, v.W, v.H);
     QRadialGradient background(QPointF(v.W / 2, 0.4 * v.H), std::max(v.W, v.H) * 0.8);
     background.setColorAt(0, hexColor(v.theme.bg[0]));
     background.setColorAt(1, hexColor(v.theme.bg[1]));
@@ -116,29 +159,18 @@ void BoardPainter::paintLayer() {
 
     // The warm glow is transparent beyond its radius, so only its circle needs filling.
     const QPointF middle(v.bx + v.size / 2.0, v.by + v.size / 2.0);
-    const double glowRadius = 1.1 * v.size;
-    QRadialGradient glow(middle, glowRadius);
+    const double radius = 1.1 * v.size;
+    QRadialGradient glow(middle, radius);
     glow.setColorAt(0, rgba(255, 225, 170, 0.16));
     glow.setColorAt(1, rgba(255, 225, 170, 0));
-    p.fillRect(
-        QRectF(middle.x() - glowRadius, middle.y() - glowRadius, 2 * glowRadius, 2 * glowRadius)
-            .intersected(window),
-        glow);
-
-    GrainRandom random;
-    paintFrame(p, random);
-    paintSquares(p, random);
-    if (v.coords) paintCoords(p);
+    p.fillRect(QRectF(middle.x() - radius, middle.y() - radius, 2 * radius, 2 * radius)
+                   .intersected(window),
+               glow);
 }
 
-void BoardPainter::paintFrame(QPainter& p, GrainRandom& random) {
-    const BoardView& v = view_;
-    const double f = v.frameWidth();
-    const double side = v.size + 2 * f;
-    const QRectF box(v.bx - f, v.by - f, side, side);
-    QPainterPath frame;
-    frame.addRoundedRect(box, 0.6 * f, 0.6 * f);
-
+void BoardPainter::paintFrame(QPainter& p) {
+    const QRectF box = frameBox();
+    const QPainterPath frame = framePath();
     paintDropShadow(p, frame, rgba(0, 0, 0, 0.65), 18, 0, 14);
     p.fillPath(frame, QColor("#2a1a0e"));
 
@@ -147,27 +179,59 @@ void BoardPainter::paintFrame(QPainter& p, GrainRandom& random) {
     wood.setColorAt(0.5, QColor("#4a2a12"));
     wood.setColorAt(1, QColor("#2c180a"));
     p.fillPath(frame, wood);
+}
 
-    // Grain: 70 wavy lines, light or dark, drawn from the seeded generator.
-    p.save();
-    p.setClipPath(frame);
-    p.setBrush(Qt::NoBrush);
+void BoardPainter::paintFrameGrain(GrainRandom& random) {
+    const BoardView& v = view_;
+    const QRectF box = frameBox();
+    const double side = box.width();
+    const double dpr = v.dpr;
+
+    // The grain is clipped to the rounded frame: its coverage, in device pixels.
+    const QRect deviceBox(static_cast<int>(std::floor(box.left() * dpr)),
+                          static_cast<int>(std::floor(box.top() * dpr)),
+                          static_cast<int>(std::ceil(side * dpr)) + 2,
+                          static_cast<int>(std::ceil(side * dpr)) + 2);
+    QImage mask(deviceBox.size(), QImage::Format_Alpha8);
+    mask.fill(0);
+    {
+        QPainter m(&mask);
+        m.setRenderHint(QPainter::Antialiasing);
+        m.translate(-deviceBox.topLeft());
+        m.scale(dpr, dpr);
+        m.fillPath(framePath(), Qt::black);
+    }
+
+    // 70 wavy lines: a polyline through points 10 apart, light or dark.
+    std::vector<double> heights;
     for (int k = 0; k < 70; ++k) {
         const double y = box.top() + random.next() * side;
         const bool dark = random.next() < 0.5;
         const double opacity = 0.05 + random.next() * 0.08;
         const double width = 0.6 + random.next() * 1.4;
-        QPolygonF line;
+        heights.clear();
         for (double x = box.left(); x <= box.left() + side; x += 10) {
-            line << QPointF(x, y + 2 * std::sin(0.03 * x + k));
+            heights.push_back(y + 2 * std::sin(0.03 * x + k));
         }
-        p.setPen(QPen(dark ? rgba(0, 0, 0, opacity) : rgba(255, 215, 160, opacity), width));
-        p.drawPolyline(line);
+        const double last = box.left() + 10.0 * (heights.size() - 1);
+        const auto polyline = [&](double x) {
+            const double at = std::clamp((x - box.left()) / 10, 0.0, heights.size() - 1.0);
+            const std::size_t i = std::min(static_cast<std::size_t>(at), heights.size() - 2);
+            const double slope = (heights[i + 1] - heights[i]) / 10;
+            return std::pair(heights[i] + (at - i) * (heights[i + 1] - heights[i]), slope);
+        };
+        if (heights.size() < 2) continue;
+        blendStroke(layer_, dpr, box.left(), last, width,
+                    dark ? rgba(0, 0, 0, opacity) : rgba(255, 215, 160, opacity), deviceBox,
+                    polyline, &mask, deviceBox.topLeft());
     }
-    p.restore();
+}
 
+void BoardPainter::paintFrameEdges(QPainter& p) {
+    const BoardView& v = view_;
+    const double f = v.frameWidth();
     QPainterPath bevel;
-    bevel.addRoundedRect(box.adjusted(2.5, 2.5, -2.5, -2.5), 0.5 * f, 0.5 * f);
+    bevel.addRoundedRect(frameBox().adjusted(2.5, 2.5, -2.5, -2.5), 0.5 * f, 0.5 * f);
     p.strokePath(bevel, QPen(rgba(255, 225, 170, 0.28), 1));
 
     p.setPen(QPen(QColor("#c9a052"), 2));
@@ -175,43 +239,66 @@ void BoardPainter::paintFrame(QPainter& p, GrainRandom& random) {
     p.drawRect(QRectF(v.bx - 2, v.by - 2, v.size + 4, v.size + 4));
 }
 
-void BoardPainter::paintSquares(QPainter& p, GrainRandom& random) {
+void BoardPainter::paintSquares(QPainter& p) {
+    const BoardView& v = view_;
+    const QColor shades[2][2] = {
+        {hexColor(shadeHex(v.theme.dark, 0.07)), hexColor(shadeHex(v.theme.dark, -0.07))},
+        {hexColor(shadeHex(v.theme.light, 0.07)), hexColor(shadeHex(v.theme.light, -0.07))},
+    };
+    for (int rank = 0; rank < 8; ++rank) {
+        for (int file = 0; file < 8; ++file) {
+            const bool light = (rank + file) % 2 == 1;  // a1 is dark
+            const Point corner = v.xy(rank * 16 + file);
+            const QRectF cell(corner.x, corner.y, v.sq, v.sq);
+            QLinearGradient fill(cell.topLeft(), cell.bottomRight());
+            fill.setColorAt(0, shades[light][0]);
+            fill.setColorAt(1, shades[light][1]);
+            p.fillRect(cell, fill);
+        }
+    }
+}
+
+void BoardPainter::paintSquareGrain(GrainRandom& random) {
     const BoardView& v = view_;
     const double sq = v.sq;
-    const std::string shades[2][2] = {
-        {shadeHex(v.theme.dark, 0.07), shadeHex(v.theme.dark, -0.07)},
-        {shadeHex(v.theme.light, 0.07), shadeHex(v.theme.light, -0.07)},
-    };
-    p.setBrush(Qt::NoBrush);
-    // Visited rank by rank from white's side whatever the flip, so every square keeps
-    // its own grain when the board turns.
+    const double dpr = v.dpr;
+    // Visited rank by rank from white's side whatever the flip, so every square keeps its
+    // own grain when the board turns.
     for (int rank = 0; rank < 8; ++rank) {
         for (int file = 0; file < 8; ++file) {
             const bool light = (rank + file) % 2 == 1;
             const Point corner = v.xy(rank * 16 + file);
-            const QRectF cell(corner.x, corner.y, sq, sq);
-            QLinearGradient fill(cell.topLeft(), cell.bottomRight());
-            fill.setColorAt(0, hexColor(shades[light][0]));
-            fill.setColorAt(1, hexColor(shades[light][1]));
-            p.fillRect(cell, fill);
-
-            p.save();
-            p.setClipRect(cell);
+            const QRect clip(QPoint(roundHalfUp(corner.x * dpr), roundHalfUp(corner.y * dpr)),
+                             QPoint(roundHalfUp((corner.x + sq) * dpr) - 1,
+                                    roundHalfUp((corner.y + sq) * dpr) - 1));
             const QColor grain = light ? rgba(0, 0, 0, 0.035) : rgba(0, 0, 0, 0.06);
             for (int i = 0; i < 4; ++i) {
-                const double y0 = cell.top() + random.next() * sq;
+                const double y0 = corner.y + random.next() * sq;
                 const double width = 0.6 + random.next();
-                const double endOffset = random.next() * 2;
-                QPainterPath stroke(QPointF(cell.left(), y0));
-                stroke.cubicTo(QPointF(cell.left() + 0.3 * sq, y0 + 2),
-                               QPointF(cell.left() + 0.6 * sq, y0 - 2),
-                               QPointF(cell.right(), y0 + endOffset));
-                p.strokePath(stroke, QPen(grain, width));
+                const double end = random.next() * 2;
+                // The cubic from (left, y0) through (left + 0.3 sq, y0 + 2) and
+                // (left + 0.6 sq, y0 - 2) to (right, y0 + end): its x runs
+                // left + sq (0.9 t + 0.1 t^3), monotonic, so it is a function of x.
+                const auto cubic = [&](double x) {
+                    const double u = (x - corner.x) / sq;
+                    double t = std::clamp(u, 0.0, 1.0);
+                    for (int n = 0; n < 4; ++n) {
+                        t -= (0.9 * t + 0.1 * t * t * t - u) / (0.9 + 0.3 * t * t);
+                        t = std::clamp(t, 0.0, 1.0);
+                    }
+                    const double y = y0 + 6 * t * (1 - t) * (1 - 2 * t) + end * t * t * t;
+                    const double dy = 6 * (1 - 6 * t + 6 * t * t) + 3 * end * t * t;
+                    const double dx = sq * (0.9 + 0.3 * t * t);
+                    return std::pair(y, dy / dx);
+                };
+                blendStroke(layer_, dpr, corner.x, corner.x + sq, width, grain, clip, cubic);
             }
-            p.restore();
         }
     }
+}
 
+void BoardPainter::paintSheen(QPainter& p) {
+    const BoardView& v = view_;
     QLinearGradient sheen(QPointF(v.bx, v.by), QPointF(v.bx + v.size, v.by + v.size));
     sheen.setColorAt(0, rgba(255, 255, 255, 0.10));
     sheen.setColorAt(0.5, rgba(255, 255, 255, 0));

@@ -9,6 +9,8 @@
 #include "hollmar/board/board_view.h"
 
 class QPainter;
+class QPainterPath;
+class QRectF;
 
 namespace hollmar {
 
@@ -42,8 +44,15 @@ class BoardPainter {
 
   private:
     void paintLayer();
-    void paintFrame(QPainter& p, GrainRandom& random);
-    void paintSquares(QPainter& p, GrainRandom& random);
+    QRectF frameBox() const;
+    QPainterPath framePath() const;
+    void paintBackground(QPainter& p);
+    void paintFrame(QPainter& p);
+    void paintFrameGrain(GrainRandom& random);
+    void paintFrameEdges(QPainter& p);
+    void paintSquares(QPainter& p);
+    void paintSquareGrain(GrainRandom& random);
+    void paintSheen(QPainter& p);
     void paintCoords(QPainter& p);
     void paintHighlights(QPainter& ctx, double dt);
     void paintPieces(QPainter& ctx, double dt);
