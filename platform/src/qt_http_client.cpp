@@ -60,9 +60,13 @@ bool isHttpStatusError(QNetworkReply::NetworkError e) {
 struct QtHttpClient::Transfer {
     QPointer<QNetworkReply> reply;
     Callback done;
+    QNetworkRequest request;  // headers and settings, reused for each redirect
+    bool post = false;
+    QByteArray postBody;
     std::optional<Origin> origin;
     std::size_t limit = 0;
     bool download = false;
+    int redirects = 0;
     std::string body;
     std::size_t received = 0;
     std::unique_ptr<QFile> file;
@@ -72,7 +76,9 @@ struct QtHttpClient::Transfer {
 QtHttpClient::QtHttpClient(HttpClientConfig config, QObject* parent)
     : QObject(parent), config_(std::move(config)), manager_(new QNetworkAccessManager(this)) {
     manager_->setCookieJar(new NoCookieJar(manager_));
-    manager_->setRedirectPolicy(QNetworkRequest::UserVerifiedRedirectPolicy);
+    // Redirects are followed here, hop by hop, so that each one is checked against the
+    // request's origin; Qt's own policies would follow an https redirect to any host.
+    manager_->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
 }
 
 QtHttpClient::~QtHttpClient() {
@@ -135,10 +141,9 @@ void QtHttpClient::start(HttpRequest request, Callback done) {
         }
     }
 
-    QNetworkRequest req(url);
-    req.setMaximumRedirectsAllowed(config_.maxRedirects);
+    QNetworkRequest& req = t->request;
     req.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                     QNetworkRequest::UserVerifiedRedirectPolicy);
+                     QNetworkRequest::ManualRedirectPolicy);
     req.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
     req.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
     req.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
@@ -158,34 +163,8 @@ void QtHttpClient::start(HttpRequest request, Callback done) {
         ssl.addCaCertificates(config_.extraCaCertificates);
         req.setSslConfiguration(ssl);
     }
-
-    QNetworkReply* reply = request.method == HttpRequest::Method::Post
-                               ? manager_->post(req, QByteArray::fromStdString(request.body))
-                               : manager_->get(req);
-    t->reply = reply;
-
-    connect(reply, &QNetworkReply::redirected, this, [this, t](const QUrl& target) {
-        const QUrl absolute = t->reply ? t->reply->url().resolved(target) : target;
-        if (!t->origin || originOf(absolute) != t->origin) {
-            fail(t, HttpError::Redirect, QStringLiteral("redirect to another origin refused"));
-            return;
-        }
-        // What arrived before the redirect is not the answer.
-        t->body.clear();
-        t->received = 0;
-        if (t->file) t->file->resize(0);
-        emit t->reply->redirectAllowed();
-    });
-    connect(reply, &QNetworkReply::metaDataChanged, this, [this, t] {
-        if (!t->reply) return;
-        const QVariant length = t->reply->header(QNetworkRequest::ContentLengthHeader);
-        if (length.isValid() && length.toULongLong() > t->limit)
-            fail(t, HttpError::TooLarge, QStringLiteral("answer too large"));
-    });
-    connect(reply, &QNetworkReply::readyRead, this, [this, t] {
-        if (consume(t) && t->download) t->timer.start();
-    });
-    connect(reply, &QNetworkReply::finished, this, [this, t] { finish(t); });
+    t->post = request.method == HttpRequest::Method::Post;
+    t->postBody = QByteArray::fromStdString(request.body);
 
     // A download may take long but must keep moving; anything else must be done in time.
     t->timer.setSingleShot(true);
@@ -193,6 +172,65 @@ void QtHttpClient::start(HttpRequest request, Callback done) {
     connect(&t->timer, &QTimer::timeout, this,
             [this, t] { fail(t, HttpError::Timeout, QStringLiteral("timed out")); });
     t->timer.start();
+    issue(t, url);
+}
+
+void QtHttpClient::issue(Transfer* t, const QUrl& url) {
+    t->request.setUrl(url);
+    QNetworkReply* reply =
+        t->post ? manager_->post(t->request, t->postBody) : manager_->get(t->request);
+    t->reply = reply;
+    connect(reply, &QNetworkReply::metaDataChanged, this, [this, t] {
+        if (!t->reply || isRedirect(t->reply)) return;
+        const QVariant length = t->reply->header(QNetworkRequest::ContentLengthHeader);
+        if (length.isValid() && length.toULongLong() > t->limit)
+            fail(t, HttpError::TooLarge, QStringLiteral("answer too large"));
+    });
+    connect(reply, &QNetworkReply::readyRead, this, [this, t] {
+        if (!t->reply || isRedirect(t->reply)) return;
+        if (consume(t) && t->download) t->timer.start();
+    });
+    connect(reply, &QNetworkReply::finished, this, [this, t] { finish(t); });
+}
+
+bool QtHttpClient::isRedirect(QNetworkReply* reply) {
+    switch (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt()) {
+        case 301:
+        case 302:
+        case 303:
+        case 307:
+        case 308:
+            return reply->hasRawHeader("Location");
+        default:
+            return false;
+    }
+}
+
+void QtHttpClient::follow(Transfer* t) {
+    const int status = t->reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const QUrl target = t->reply->url().resolved(
+        QUrl::fromEncoded(t->reply->rawHeader("Location").trimmed(), QUrl::StrictMode));
+    if (!t->origin || originOf(target) != t->origin) {
+        fail(t, HttpError::Redirect, QStringLiteral("redirect to another origin refused"));
+        return;
+    }
+    if (++t->redirects > config_.maxRedirects) {
+        fail(t, HttpError::Redirect, QStringLiteral("too many redirects"));
+        return;
+    }
+    // 307 and 308 repeat the request as it was; the others continue with a GET.
+    if (status != 307 && status != 308 && t->post) {
+        t->post = false;
+        t->postBody.clear();
+        t->request.setHeader(QNetworkRequest::ContentTypeHeader, QVariant());
+    }
+    t->reply->disconnect(this);
+    t->reply->deleteLater();
+    t->reply = nullptr;
+    t->body.clear();
+    t->received = 0;
+    if (t->file) t->file->resize(0);
+    issue(t, target);
 }
 
 // Takes what has arrived; false when the transfer has ended because of it.
@@ -217,6 +255,10 @@ bool QtHttpClient::consume(Transfer* t) {
 
 void QtHttpClient::finish(Transfer* t) {
     if (!t->reply) return;
+    if (t->reply->error() == QNetworkReply::NoError && isRedirect(t->reply)) {
+        follow(t);
+        return;
+    }
     if (!consume(t)) return;
     HttpResponse response;
     const QVariant status = t->reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
@@ -224,13 +266,12 @@ void QtHttpClient::finish(Transfer* t) {
     response.contentType =
         t->reply->header(QNetworkRequest::ContentTypeHeader).toString().toStdString();
     const auto error = t->reply->error();
-    if (error == QNetworkReply::TooManyRedirectsError ||
-        error == QNetworkReply::InsecureRedirectError) {
-        fail(t, HttpError::Redirect, t->reply->errorString());
-        return;
-    }
     if (error != QNetworkReply::NoError && !(response.status > 0 && isHttpStatusError(error))) {
         fail(t, HttpError::Network, t->reply->errorString());
+        return;
+    }
+    if (response.status < 200) {  // no final answer
+        fail(t, HttpError::Network, QStringLiteral("no answer"));
         return;
     }
     if (t->file && !t->file->flush()) {

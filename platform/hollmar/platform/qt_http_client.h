@@ -33,7 +33,8 @@ struct HttpClientConfig {
 
 // HttpClient on QNetworkAccessManager. Lives on the thread that creates it (the main
 // thread) and delivers every answer there; send() may be called from any thread.
-// No cookies are kept or sent, redirects are followed only within the request's origin,
+// No cookies are kept or sent, redirects are followed only within the request's origin
+// (at most maxRedirects of them),
 // and the size bound counts the decoded body, so a compressed answer cannot slip past it.
 class QtHttpClient final : public QObject, public HttpClient {
   public:
@@ -50,6 +51,9 @@ class QtHttpClient final : public QObject, public HttpClient {
   private:
     struct Transfer;
     void start(HttpRequest request, Callback done);
+    void issue(Transfer* t, const QUrl& url);
+    void follow(Transfer* t);
+    static bool isRedirect(QNetworkReply* reply);
     void fail(Transfer* t, HttpError error, const QString& message);
     void finish(Transfer* t);
     void deliver(Transfer* t, HttpResponse response);
