@@ -18,6 +18,7 @@
 #include "hollmar/style/button.h"
 #include "hollmar/style/elements.h"
 #include "hollmar/style/frame.h"
+#include "hollmar/style/hud.h"
 #include "hollmar/style/layers.h"
 #include "hollmar/style/palette.h"
 #include "hollmar/style/text.h"
@@ -402,6 +403,40 @@ void screens(StyleKit& kit, int w, int h) {
     delete window;
 }
 
+// The heads-up display over the board: top row, both player bars (the top one thinking,
+// at the height of its pulse) and the tool row with Undo disabled.
+void hud(StyleKit& kit, int w, int h) {
+    auto* window = new QWidget;
+    window->resize(w, h);
+    auto* board = new FakeBoard(window);
+    board->setGeometry(window->rect());
+    auto* top = new HudTopRow(kit, window);
+    top->titleBlock()->setTitle("vs Casual");
+    top->titleBlock()->setStatus("Casual is thinking…");
+    const int size = std::min(w, h) - 120, sq = size / 8;
+    const QRect sq8((w - sq * 8) / 2, (h - sq * 8) / 2, sq * 8, sq * 8);
+    auto* upper = new PlayerBar(kit, window);
+    upper->setPlayer("Casual", true, piece("bn", 52));
+    upper->setCaptures({piece("wp", 36), piece("wp", 36), piece("wn", 36)});
+    upper->setThinking(true);
+    upper->place(sq8.top() - 40, sq8.left(), sq8.width());
+    auto* lower = new PlayerBar(kit, window);
+    lower->setPlayer("You", false, piece("wk", 52));
+    lower->setCaptures({piece("bp", 36), piece("bb", 36), piece("br", 36)});
+    lower->setMaterial("+5");
+    lower->place(sq8.bottom() + 5, sq8.left(), sq8.width());
+    auto* tools = new ToolRow(window);
+    auto* undo = new ToolButton(kit, ToolIcon::Undo, "Undo");
+    undo->setEnabled(false);
+    tools->addButton(undo);
+    tools->addButton(new ToolButton(kit, ToolIcon::Hint, "Hint"));
+    tools->addButton(new ToolButton(kit, ToolIcon::Flip, "Flip"));
+    window->show();
+    clock_->advance(550);
+    save(window, QStringLiteral("hud_%1x%2").arg(w).arg(h));
+    delete window;
+}
+
 void splash(StyleKit& kit) {
     auto* window = new QWidget;
     window->resize(1100, 800);
@@ -444,6 +479,8 @@ int main(int argc, char** argv) {
     texts(kit, 300);
     screens(kit, 1100, 800);
     screens(kit, 360, 640);
+    hud(kit, 1100, 800);
+    hud(kit, 360, 640);
     splash(kit);
     return 0;
 }

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "hollmar/style/effects.h"
+#include "hollmar/style/frame.h"
 #include "hollmar/style/kit.h"
 #include "hollmar/style/motion.h"
 
@@ -14,8 +15,6 @@ class QScrollArea;
 class QSvgRenderer;
 
 namespace hollmar::style {
-
-class ScreenFrame;
 
 // Keeps w covering its parent's whole rect as the parent resizes.
 void fillParent(QWidget* w);
