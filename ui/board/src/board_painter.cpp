@@ -440,7 +440,18 @@ void BoardPainter::paintHint(QPainter& ctx, double dt) {
 
 void BoardPainter::drawSprite(QPainter& ctx, int piece, double x, double y, double size) {
     if (piece == 0) return;
-    ctx.drawImage(QRectF(x, y, size, size), sprite(piece, size));
+    const QImage image = sprite(piece, size);
+    const QTransform scaled = ctx.transform();
+    const QRectF target = scaled.mapRect(QRectF(x, y, size, size));
+    if (scaled.type() > QTransform::TxScale || std::abs(target.width() - image.width()) > 1) {
+        ctx.drawImage(QRectF(x, y, size, size), image);
+        return;
+    }
+    // The raster already has the size it is shown at: placed on whole device pixels it is
+    // copied without resampling, which is both sharper and much faster.
+    ctx.setTransform(QTransform());
+    ctx.drawImage(QPoint(roundHalfUp(target.x()), roundHalfUp(target.y())), image);
+    ctx.setTransform(scaled);
 }
 
 }  // namespace hollmar
