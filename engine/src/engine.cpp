@@ -25,6 +25,14 @@ constexpr std::int64_t ORDER_PROMOTION = 900'000;
 constexpr std::int64_t ORDER_KILLER_NEW = 800'000;
 constexpr std::int64_t ORDER_KILLER_OLD = 700'000;
 
+inline void prefetch(const void* address) {
+#if defined(__GNUC__) || defined(__clang__)
+    __builtin_prefetch(address);
+#else
+    (void)address;
+#endif
+}
+
 // Lazy selection: bring the best-scored remaining move to position i. Ties go to the
 // earliest position, and the displaced move takes the chosen one's place, which fixes the
 // order of equal moves (and so which of several equally good moves is kept).
@@ -173,6 +181,14 @@ int Engine::search(int depth, int alpha, int beta, int ply, bool nullAllowed) {
     if ((nodes & NODE_POLL_MASK) == 0) pollClock();
     if (stopped) return 0;
 
+    if (depth > 0) {
+        // The table is far larger than the caches: start loading this node's slot while
+        // the draw and check tests run.
+        const std::uint32_t slot = slotOf();
+        prefetch(&ttKey[slot]);
+        prefetch(&ttMove[slot]);
+        prefetch(&ttDepth[slot]);
+    }
     if (ply > 0 && (pos.half >= 100 || pos.repetitions() >= 1 || pos.insufficient())) return 0;
 
     const bool inCheck = pos.inCheck();

@@ -8,7 +8,7 @@
 
 namespace hollmar {
 
-inline constexpr int BENCH_DEPTH = 7;
+inline constexpr int BENCH_DEPTH = 8;
 
 const std::vector<std::string_view>& benchPositions();
 
