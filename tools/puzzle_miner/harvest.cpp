@@ -42,7 +42,29 @@ struct Line {
 };
 
 constexpr int MATE_VALUE = 20000;
-constexpr int MAX_PLIES = 200;
+
+// How the games of one run are played.
+struct Style {
+    int maxPlies = 200;
+    int wildPercent = 25;     // games whose opening is varied among all legal moves
+    int lineCount = 5;        // lines weighed after the opening
+    int temperatureMin = 15;  // each side's carelessness, in centipawns
+    int temperatureSpan = 260;
+    std::string tag;  // prefix of the game numbers in the output, to tell runs apart
+};
+
+// Short games between careless players: the traps and blunders of the opening, with
+// (nearly) all pieces still on the board, which full games rarely give.
+Style openingStyle() {
+    Style style;
+    style.maxPlies = 40;
+    style.wildPercent = 50;
+    style.lineCount = 8;
+    style.temperatureMin = 120;
+    style.temperatureSpan = 400;
+    style.tag = "o";
+    return style;
+}
 constexpr int MAX_REPORTED_MATE = 4;  // the engine may overstate a short mate at low nodes
 // A careless winner can shuffle for dozens of moves past a mate; such a game has given
 // what it can, and a fresh game gives more variety.
@@ -139,32 +161,36 @@ struct GameOutput {
     int plies = 0;
 };
 
-GameOutput playGame(UciProcess& engine, std::uint64_t seed, int game, int baseNodes) {
+GameOutput playGame(UciProcess& engine, const Style& style, std::uint64_t seed, int game,
+                    int baseNodes) {
     SplitMix64 rng{seed * 0x100000001B3ull + static_cast<std::uint64_t>(game)};
     for (int i = 0; i < 4; ++i) rng.next();
     // Per game character: how long the opening is freely varied, whether it is varied among
     // all legal moves (wild openings make the early traps), and each side's carelessness.
     const int openingPlies = 2 + rng.below(11);
-    const bool wild = rng.below(100) < 25;
+    const bool wild = rng.below(100) < style.wildPercent;
     const int openingWidth = 6 + rng.below(9);
-    const double temperature[2] = {15.0 + rng.below(260), 15.0 + rng.below(260)};
+    const double temperature[2] = {
+        static_cast<double>(style.temperatureMin + rng.below(style.temperatureSpan)),
+        static_cast<double>(style.temperatureMin + rng.below(style.temperatureSpan))};
     const int nodes = baseNodes + rng.below(baseNodes * 2);
 
     GameOutput out;
     std::string moves;
     int found = 0;
     engine.send("ucinewgame");
-    for (int ply = 0; ply < MAX_PLIES; ++ply) {
+    for (int ply = 0; ply < style.maxPlies; ++ply) {
         const std::string position = "position startpos" + (moves.empty() ? "" : " moves" + moves);
         engine.send(position);
         const bool opening = ply < openingPlies;
-        engine.send("setoption name MultiPV value " + std::to_string(opening ? openingWidth : 5));
+        engine.send("setoption name MultiPV value " +
+                    std::to_string(opening ? openingWidth : style.lineCount));
         Search result = search(engine, nodes);
         if (result.lines.empty() || result.best.empty() || result.best == "(none)") break;
         const Line& top = result.lines.front();
         if (top.mate > 0 && top.mate <= MAX_REPORTED_MATE) {
             out.text += currentFen(engine) + "\t" + std::to_string(top.mate) + "\t" + top.move +
-                        "\t" + std::to_string(game) + "\t" + std::to_string(ply) + "\n";
+                        "\t" + style.tag + std::to_string(game) + "\t" + std::to_string(ply) + "\n";
             if (++found >= MAX_CANDIDATES_PER_GAME) break;
         }
         std::string move;
@@ -201,6 +227,7 @@ int main(int argc, char** argv) {
     int games = 1000;
     std::uint64_t seed = 1;
     int nodes = 1500;
+    Style style;
     for (int i = 1; i + 1 < argc; i += 2) {
         std::string key = argv[i];
         std::string value = argv[i + 1];
@@ -214,10 +241,12 @@ int main(int argc, char** argv) {
             seed = std::strtoull(value.c_str(), nullptr, 10);
         else if (key == "--nodes")
             nodes = std::atoi(value.c_str());
+        else if (key == "--style")
+            style = value == "openings" ? openingStyle() : Style{};
     }
     if (outPath.empty()) {
         std::cerr << "usage: hollmar-puzzle-harvest --out FILE [--games N] [--seed S] "
-                     "[--nodes N] [--engine PROGRAM]\n";
+                     "[--nodes N] [--style full|openings] [--engine PROGRAM]\n";
         return 2;
     }
     UciProcess engine(program);
@@ -233,7 +262,7 @@ int main(int argc, char** argv) {
     int first = lastFinishedGame(outPath) + 1;
     std::ofstream out(outPath, std::ios::app);
     for (int game = first; game < games; ++game) {
-        GameOutput result = playGame(engine, seed, game, nodes);
+        GameOutput result = playGame(engine, style, seed, game, nodes);
         out << result.text << "#game " << game << " plies " << result.plies << "\n";
         out.flush();
         if (game % 20 == 0) std::cerr << "game " << game << "\n";

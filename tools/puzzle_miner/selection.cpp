@@ -19,7 +19,7 @@ struct Candidate {
     int n = 0;
     std::string move;
     std::string kind;
-    int game = -1;
+    std::string game;  // run tag and game number
     int ply = 0;
     int pieces = 0;
     bool white = true;
@@ -97,7 +97,7 @@ std::vector<Candidate> readPool(const std::string& path) {
         c.n = std::atoi(f[2].c_str());
         c.move = f[3];
         c.kind = f[4];
-        c.game = std::atoi(f[5].c_str());
+        c.game = f[5];
         c.ply = std::atoi(f[6].c_str());
         c.pieces = countPieces(c.fen);
         c.white = c.fen.find(" w ") != std::string::npos;
@@ -130,7 +130,7 @@ class Picker {
     bool taken(const Candidate& c) const { return chosen_.count(c.fen) > 0; }
 
   private:
-    std::map<int, std::vector<int>> byGame_;
+    std::map<std::string, std::vector<int>> byGame_;
     std::set<std::string> chosen_;
 };
 
