@@ -14,11 +14,13 @@ template <int By>
 inline bool attackedBy(const std::int8_t* b, int s) {
     constexpr int pawn = PAWN | By, knight = KNIGHT | By, bishop = BISHOP | By, rook = ROOK | By,
                   queen = QUEEN | By, king = KING | By;
+#pragma GCC unroll 8
     for (int step : KNIGHT_OFFSETS) {
         const int t = s + step;
         if (onBoard(t) && b[t] == knight) return true;
     }
     // A white pawn attacks upwards, so it stands below the square (steps -15 and -17).
+#pragma GCC unroll 4
     for (int dir : DIAG_OFFSETS) {
         int t = s + dir;
         if (!onBoard(t)) continue;
@@ -35,6 +37,7 @@ inline bool attackedBy(const std::int8_t* b, int s) {
             break;
         }
     }
+#pragma GCC unroll 4
     for (int dir : ORTHO_OFFSETS) {
         int t = s + dir;
         if (!onBoard(t)) continue;

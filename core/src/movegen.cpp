@@ -83,6 +83,7 @@ inline void genPawn(const Position& p, int sq, MoveList& list) {
 template <int Us, bool CapturesOnly, std::size_t N>
 inline void genSteps(const Position& p, int sq, const std::array<int, N>& steps, MoveList& list) {
     constexpr int Them = Us ^ 8;
+#pragma GCC unroll 8
     for (int step : steps) {
         const int t = sq + step;
         if (!onBoard(t)) continue;
@@ -98,6 +99,7 @@ inline void genSteps(const Position& p, int sq, const std::array<int, N>& steps,
 template <int Us, bool CapturesOnly, std::size_t N>
 inline void genSlides(const Position& p, int sq, const std::array<int, N>& dirs, MoveList& list) {
     constexpr int Them = Us ^ 8;
+#pragma GCC unroll 8
     for (int dir : dirs) {
         for (int t = sq + dir; onBoard(t); t += dir) {
             const int code = p.b[t];
