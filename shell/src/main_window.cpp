@@ -32,12 +32,20 @@ void MainWindow::setContent(QWidget* content) {
     }
 }
 
-void MainWindow::centreOnScreen() {
-    QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
-    if (!screen) return;
-    QRect frame = frameGeometry();
-    frame.moveCenter(screen->availableGeometry().center());
-    move(frame.topLeft());
+void MainWindow::showCentred() {
+    const auto centre = [this] {
+        QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+        if (!screen) return;
+        QRect frame = frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        if (frame.topLeft() != frameGeometry().topLeft()) move(frame.topLeft());
+    };
+    // The native window first, so that the frame's size is known when placing it where the
+    // system tells it that early; where it only shows once the window is up, place it again.
+    winId();
+    centre();
+    show();
+    centre();
 }
 
 QImage MainWindow::screenshot() {

@@ -83,8 +83,7 @@ int run(int argc, char** argv) {
     DataProtector protector(userDataFolder());
 
     MainWindow window;
-    window.centreOnScreen();
-    window.show();
+    window.showCentred();
     if (!window.windowHandle()) throw std::runtime_error("the window could not be created");
     window.activateWindow();
 

@@ -22,8 +22,8 @@ class MainWindow final : public QWidget {
     void setContent(QWidget* content);
     QWidget* content() const { return content_; }
 
-    // Places the window in the middle of the available area of its screen.
-    void centreOnScreen();
+    // Shows the window in the middle of the available area of its screen, frame included.
+    void showCentred();
 
     // The window as the player sees it, in device pixels.
     QImage screenshot();

@@ -1,0 +1,136 @@
+// Starts the real hollmar executable.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QLocalSocket>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <filesystem>
+
+#include "build_settings.h"
+#include "hollmar/platform/sqlite_key_value_store.h"
+#include "hollmar/shell/debug_channel.h"
+
+namespace hollmar {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The program with its per-user data in a folder of the test's own.
+class Program {
+  public:
+    explicit Program(std::optional<std::string> debugSwitch) {
+        if (debugSwitch) {
+            SqliteKeyValueStore store(dataFolder() / "store.sqlite3");
+            store.set("hollmar.debug", *debugSwitch);
+        }
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_DATA_HOME"), home_.path());
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        process_.setProcessEnvironment(env);
+        process_.start(QStringLiteral(HOLLMAR_EXE), {});
+    }
+    ~Program() {
+        process_.kill();
+        process_.waitForFinished(5000);
+    }
+    fs::path dataFolder() const {
+        return fs::path(home_.path().toStdString()) / settings::IDENTIFIER;
+    }
+    QString socketName() const { return debugSocketName(dataFolder()); }
+    QProcess& process() { return process_; }
+
+  private:
+    QTemporaryDir home_;
+    QProcess process_;
+};
+
+nlohmann::json ask(QLocalSocket& socket, const std::string& line) {
+    socket.write(QByteArray::fromStdString(line + "\n"));
+    socket.flush();
+    if (!QTest::qWaitFor([&] { return socket.canReadLine(); }, 10000)) return nullptr;
+    return nlohmann::json::parse(socket.readLine().toStdString());
+}
+
+TEST(Program, StartFailureEndsWithTheMessageAndANonZeroCode) {
+    const struct {
+        const char* why;
+        QString platform;
+    } cases[] = {
+        {"no such window system", QStringLiteral("no-such-platform")},
+        {"no display to connect to", QStringLiteral("xcb")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        QTemporaryDir home;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_DATA_HOME"), home.path());
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), c.platform);
+        env.remove(QStringLiteral("DISPLAY"));
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        QProcess process;
+        process.setProcessEnvironment(env);
+        process.start(QStringLiteral(HOLLMAR_EXE), {});
+        ASSERT_TRUE(process.waitForFinished(30000));
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);  // no crash, no abort
+        EXPECT_NE(process.exitCode(), 0);
+        const QString err = QString::fromUtf8(process.readAllStandardError());
+        EXPECT_TRUE(err.startsWith(QStringLiteral("hollmar could not start: ")))
+            << err.toStdString();
+        EXPECT_GT(err.trimmed().size(), QStringLiteral("hollmar could not start: ").size());
+    }
+}
+
+TEST(Program, DebugChannelAnswersWhenTheSwitchIsOn) {
+    Program program("1");
+    QLocalSocket socket;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            socket.connectToServer(program.socketName());
+            return socket.waitForConnected(100);
+        },
+        20000))
+        << "no debug channel at " << program.socketName().toStdString();
+
+    const nlohmann::json pong = ask(socket, "ping");
+    EXPECT_EQ(pong["ok"], true);
+    EXPECT_EQ(pong["reply"], "pong");
+    EXPECT_EQ(pong["version"], "0.3.0");
+
+    QTemporaryDir out;
+    const std::string png = out.filePath(QStringLiteral("window.png")).toStdString();
+    const nlohmann::json shot =
+        ask(socket, nlohmann::json{{"cmd", "screenshot"}, {"arg", png}, {"id", 1}}.dump());
+    EXPECT_EQ(shot["ok"], true) << shot.dump();
+    EXPECT_EQ(shot["id"], 1);
+    const QImage image(QString::fromStdString(png));
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(image.size(), QSize(1100, 800));
+    EXPECT_EQ(image.pixelColor(550, 400), QColor(0x13, 0x18, 0x24));
+
+    EXPECT_EQ(ask(socket, "screenshot")["ok"], false);
+    EXPECT_EQ(ask(socket, "teleport")["error"], "unknown command: teleport");
+}
+
+TEST(Program, NoDebugChannelWithoutTheSwitch) {
+    for (const std::optional<std::string>& value :
+         {std::optional<std::string>(), std::optional<std::string>("0"),
+          std::optional<std::string>("true")}) {
+        SCOPED_TRACE(value.value_or("(absent)"));
+        Program program(value);
+        ASSERT_TRUE(program.process().waitForStarted(10000));
+        // Long enough for the window to be up and a channel to be opened.
+        QTest::qWait(1500);
+        ASSERT_EQ(program.process().state(), QProcess::Running)
+            << program.process().readAllStandardError().toStdString();
+        EXPECT_TRUE(fs::exists(program.dataFolder() / "store.sqlite3"));
+        QLocalSocket socket;
+        socket.connectToServer(program.socketName());
+        EXPECT_FALSE(socket.waitForConnected(300));
+        EXPECT_FALSE(fs::exists(program.socketName().toStdString()));
+    }
+}
+
+}  // namespace
+}  // namespace hollmar
