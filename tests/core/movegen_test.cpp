@@ -108,10 +108,16 @@ TEST(Make, ClocksAndUndoOnEmptyHistory) {
     pos.undoNull();
     EXPECT_EQ(pos, Position());
 
-    ASSERT_TRUE(play(pos, "g1f3 g8f6"));
-    EXPECT_EQ(pos.half, 2);
-    EXPECT_EQ(pos.full, 2);
-    ASSERT_TRUE(play(pos, "e2e4"));
+    ASSERT_TRUE(play(pos, "g1f3 g8f6 f3e5 b8c6"));
+    EXPECT_EQ(pos.half, 4);
+    EXPECT_EQ(pos.full, 3);
+    ASSERT_TRUE(play(pos, "e5d7"));  // a capture resets the clock
+    EXPECT_EQ(pos.half, 0);
+    EXPECT_EQ(pos.hist.back().cap, PAWN | BLACK);
+    ASSERT_TRUE(play(pos, "c6d4"));
+    EXPECT_EQ(pos.half, 1);
+    EXPECT_EQ(pos.full, 4);
+    ASSERT_TRUE(play(pos, "e2e4"));  // so does a pawn move
     EXPECT_EQ(pos.half, 0);
     EXPECT_EQ(Position::uci(pos.hist.back().m), "e2e4");
 }
