@@ -71,7 +71,7 @@ TEST(BoardLayout, SquareAtIsOutsideOnTheFrameAndTheFarEdges) {
         {right, v.by + 10.0, -1},       // exactly on the right edge
         {v.bx + 10.0, bottom, -1},      // exactly on the bottom edge
         {right - 0.01, bottom - 0.01, SQ_H1},
-        {v.bx, v.by, SQ_A8},
+        {double(v.bx), double(v.by), SQ_A8},
         {-50, -50, -1},
         {5000, 400, -1},
     };

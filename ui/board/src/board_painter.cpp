@@ -10,7 +10,7 @@
 #include <cmath>
 #include <vector>
 
-#include "hollmar/board/drop_shadow.h"
+#include "hollmar/style/effects.h"
 #include "stroke_raster.h"
 
 namespace hollmar {
@@ -171,7 +171,13 @@ void BoardPainter::paintBackground(QPainter& p) {
 void BoardPainter::paintFrame(QPainter& p) {
     const QRectF box = frameBox();
     const QPainterPath frame = framePath();
-    paintDropShadow(p, frame, rgba(0, 0, 0, 0.65), 18, 0, 14);
+    // The shadow is so soft that half a pixel per logical pixel loses nothing, whatever the
+    // screen's density, and keeps the layer's repaint cheap.
+    p.save();
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    style::drawShadow(p,
+                      style::makeShadow(frame, {QPointF(0, 14), 36, 0, rgba(0, 0, 0, 0.65)}, 0.5));
+    p.restore();
     p.fillPath(frame, QColor("#2a1a0e"));
 
     QLinearGradient wood(box.topLeft(), box.bottomLeft());
