@@ -2,7 +2,6 @@
 // markers, the hint arrow and the check glow, so the drawing can be looked at.
 //   hollmar-gallery OUT_DIR
 #include <QDir>
-#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -14,17 +13,11 @@
 #include "hollmar/board/board_painter.h"
 #include "hollmar/board/board_view.h"
 #include "hollmar/core/position.h"
+#include "hollmar/style/fonts.h"
 
 using namespace hollmar;
 
 namespace {
-
-QString coordFamily() {
-    const int id = QFontDatabase::addApplicationFont(QStringLiteral(HOLLMAR_FONT_DIR) +
-                                                     "/fredoka-latin-600-normal.woff2");
-    const QStringList families = QFontDatabase::applicationFontFamilies(id);
-    return families.isEmpty() ? QString() : families.front();
-}
 
 QImage frame(BoardPainter& painter, double dt = 0) {
     const BoardView& view = painter.view();
@@ -82,7 +75,12 @@ int main(int argc, char** argv) {
 
     BoardView view;
     BoardPainter painter(view);
-    painter.setCoordFamily(coordFamily());
+    style::Fonts fonts;
+    if (!fonts.registerFromFolder(QStringLiteral(HOLLMAR_FONT_DIR))) {
+        std::fprintf(stderr, "Fredoka not found in %s: labels in a stand-in face\n",
+                     HOLLMAR_FONT_DIR);
+    }
+    painter.setCoordFont(fonts.font(12));
     const auto ready = [&](PieceImages images) {
         painter.setImgs(std::move(images));
         int written = 0;

@@ -42,9 +42,15 @@ void BoardPainter::setImgs(PieceImages imgs) {
     sprites_.clear();
 }
 
-void BoardPainter::setCoordFamily(const QString& family) {
-    if (family == coordFamily_) return;
-    coordFamily_ = family;
+BoardPainter::BoardPainter(BoardView& view) : view_(view) {
+    coordFont_.setFamily(QStringLiteral("sans-serif"));
+    coordFont_.setStyleHint(QFont::SansSerif);
+    coordFont_.setWeight(QFont::DemiBold);
+}
+
+void BoardPainter::setCoordFont(const QFont& font) {
+    if (font == coordFont_) return;
+    coordFont_ = font;
     layerKey_.clear();
 }
 
@@ -315,10 +321,8 @@ void BoardPainter::paintSheen(QPainter& p) {
 void BoardPainter::paintCoords(QPainter& p) {
     const BoardView& v = view_;
     const double f = v.frameWidth();
-    QFont font(coordFamily_.isEmpty() ? QStringLiteral("sans-serif") : coordFamily_);
-    font.setStyleHint(QFont::SansSerif);
+    QFont font = coordFont_;
     font.setPixelSize(std::max(9, roundHalfUp(0.55 * f)));
-    font.setWeight(QFont::DemiBold);
     p.setFont(font);
     p.setPen(rgba(255, 225, 170, 0.75));
 

@@ -1,6 +1,6 @@
 #pragma once
+#include <QFont>
 #include <QImage>
-#include <QString>
 #include <map>
 #include <string>
 #include <utility>
@@ -19,7 +19,7 @@ namespace hollmar {
 // Keeps the piece images, their rasters and the layer; the view's fields stay plain data.
 class BoardPainter {
   public:
-    explicit BoardPainter(BoardView& view) : view_(view) {}
+    explicit BoardPainter(BoardView& view);
     // Holds a reference to the view it paints.
     BoardPainter(const BoardPainter&) = delete;
     BoardPainter& operator=(const BoardPainter&) = delete;
@@ -28,8 +28,9 @@ class BoardPainter {
 
     // New piece images; every raster is made afresh from them.
     void setImgs(PieceImages imgs);
-    // Family of the coordinate labels (any sans-serif when empty or missing).
-    void setCoordFamily(const QString& family);
+    // Face of the coordinate labels, the text face at weight 600; its size is set here.
+    // Until one is given any sans-serif face stands in.
+    void setCoordFont(const QFont& font);
 
     // The raster of a piece at a logical size, contact shadow included, cached by piece
     // and size in device pixels. While the piece's image is missing the raster is blank
@@ -65,7 +66,7 @@ class BoardPainter {
     std::map<std::pair<int, int>, QImage> sprites_;
     QImage layer_;
     std::string layerKey_;
-    QString coordFamily_;
+    QFont coordFont_;
 };
 
 }  // namespace hollmar
