@@ -36,8 +36,8 @@ using PieceImagesReady = std::function<void(PieceImages)>;
 
 // Builds the twelve piece documents of `set` and decodes them on a worker thread. Once all
 // twelve are done (failed ones as null images) `ready` runs on the main thread with the
-// whole map, unless `receiver` has been destroyed by then. Loads may overlap; each one
-// delivers its own complete map. Needs a running Qt application.
+// whole map, unless `receiver` (a main-thread object, not null) has been destroyed by then.
+// Loads may overlap; each one delivers its own complete map. Needs a Qt application.
 void loadPieceImages(const PieceColorSet& set, QObject* receiver, PieceImagesReady ready);
 
 // The same for any list of (key, SVG text) documents.
