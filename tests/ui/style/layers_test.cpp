@@ -135,21 +135,20 @@ TEST_F(LayersTest, ModalBackdropDimsABlurOfWhatLiesBehind) {
     window.show();
     layer->showScreen(screenWithButtons(kit, 1), Backdrop::Modal);
 
-    const QImage& blurred = layer->blurredBehind();
-    ASSERT_EQ(blurred.size(), window.size());
-    // The hard edge at x = 550 is softened over a few pixels (blur 4 px: sigma 2).
-    EXPECT_EQ(blurred.pixelColor(540, 400), QColor(Qt::black));
-    EXPECT_EQ(blurred.pixelColor(560, 400), QColor(Qt::white));
-    const int mid = blurred.pixelColor(550, 400).red();
-    EXPECT_GT(mid, 60);
-    EXPECT_LT(mid, 200);
-    EXPECT_GT(blurred.pixelColor(548, 400).red(), 0);
-
-    // Shown through the dim of (8, 11, 19, 0.72): white becomes 0.28 * 255 + 0.72 * 8 ...
+    ASSERT_FALSE(layer->blurredBehind().isNull());
     const QImage shown = snapshot(layer);
+    // Through the dim of (8, 11, 19, 0.72): white shows as 0.28 * 255 + 0.72 * 8 ...
     const QColor white = shown.pixelColor(1000, 400);
     EXPECT_NEAR(white.red(), 0.28 * 255 + 0.72 * 8, 2);
     EXPECT_NEAR(white.blue(), 0.28 * 255 + 0.72 * 19, 2);
+    // ... and the hard edge at x = 550 is softened over a few pixels (blur 4 px: sigma 2).
+    const int black = int(std::lround(0.72 * 8));
+    EXPECT_NEAR(shown.pixelColor(540, 400).red(), black, 1);
+    EXPECT_NEAR(shown.pixelColor(560, 400).red(), white.red(), 1);
+    const int mid = shown.pixelColor(550, 400).red();
+    EXPECT_GT(mid, black + 15);
+    EXPECT_LT(mid, white.red() - 15);
+    EXPECT_GT(shown.pixelColor(547, 400).red(), black + 2);
     EXPECT_NEAR(shown.pixelColor(100, 400).green(), 0.72 * 11, 2);
 }
 

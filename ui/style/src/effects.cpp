@@ -19,30 +19,33 @@ std::vector<float> gaussianKernel(double sigma) {
     return k;
 }
 
-// One pass of the separable blur over n samples spaced `stride` floats apart.
-void blurLine(const float* in, float* out, int n, int stride, const std::vector<float>& k,
-              BlurEdge edge) {
+// The horizontal pass over one row of w pixels (4 floats each); edges handled apart so
+// the inner loop has no branches.
+void blurRow(const float* in, float* out, int w, const std::vector<float>& k, BlurEdge edge) {
     const int r = int(k.size() / 2);
-    for (int i = 0; i < n; ++i) {
-        float acc[4] = {0, 0, 0, 0};
-        for (int j = -r; j <= r; ++j) {
-            int s = i + j;
-            if (s < 0 || s >= n) {
-                if (edge == BlurEdge::Transparent) continue;
-                s = std::clamp(s, 0, n - 1);
-            }
-            const float w = k[j + r];
-            const float* px = in + std::ptrdiff_t(s) * stride;
-            acc[0] += w * px[0];
-            acc[1] += w * px[1];
-            acc[2] += w * px[2];
-            acc[3] += w * px[3];
+    auto sample = [&](int x, int c) -> float {
+        if (x < 0 || x >= w) {
+            if (edge == BlurEdge::Transparent) return 0.0f;
+            x = std::clamp(x, 0, w - 1);
         }
-        float* o = out + std::ptrdiff_t(i) * stride;
-        o[0] = acc[0];
-        o[1] = acc[1];
-        o[2] = acc[2];
-        o[3] = acc[3];
+        return in[4 * x + c];
+    };
+    for (int x = 0; x < w; ++x) {
+        float acc[4] = {0, 0, 0, 0};
+        if (x - r >= 0 && x + r < w) {
+            const float* px = in + 4 * (x - r);
+            for (std::size_t j = 0; j < k.size(); ++j, px += 4) {
+                const float wgt = k[j];
+                acc[0] += wgt * px[0];
+                acc[1] += wgt * px[1];
+                acc[2] += wgt * px[2];
+                acc[3] += wgt * px[3];
+            }
+        } else {
+            for (int j = -r; j <= r; ++j)
+                for (int c = 0; c < 4; ++c) acc[c] += k[std::size_t(j + r)] * sample(x + j, c);
+        }
+        for (int c = 0; c < 4; ++c) out[4 * x + c] = acc[c];
     }
 }
 
@@ -61,17 +64,33 @@ QImage blurDirect(const QImage& src, double sigma, BlurEdge edge) {
     }
     const auto k = gaussianKernel(sigma);
     for (int y = 0; y < h; ++y)
-        blurLine(a.data() + std::size_t(y) * w * 4, b.data() + std::size_t(y) * w * 4, w, 4, k,
-                 edge);
-    for (int x = 0; x < w; ++x) blurLine(b.data() + 4 * x, a.data() + 4 * x, h, w * 4, k, edge);
+        blurRow(a.data() + std::size_t(y) * w * 4, b.data() + std::size_t(y) * w * 4, w, k, edge);
+    // The vertical pass runs row by row so that it reads memory in order.
+    const int r = int(k.size() / 2);
+    const std::size_t rowLen = std::size_t(w) * 4;
+    for (int y = 0; y < h; ++y) {
+        float* out = a.data() + std::size_t(y) * rowLen;
+        std::fill(out, out + rowLen, 0.0f);
+        for (int j = -r; j <= r; ++j) {
+            int src = y + j;
+            if (src < 0 || src >= h) {
+                if (edge == BlurEdge::Transparent) continue;
+                src = std::clamp(src, 0, h - 1);
+            }
+            const float wgt = k[std::size_t(j + r)];
+            const float* in = b.data() + std::size_t(src) * rowLen;
+            for (std::size_t i = 0; i < rowLen; ++i) out[i] += wgt * in[i];
+        }
+    }
 
     QImage out(w, h, QImage::Format_ARGB32_Premultiplied);
     for (int y = 0; y < h; ++y) {
         QRgb* line = reinterpret_cast<QRgb*>(out.scanLine(y));
         const float* d = a.data() + std::size_t(y) * w * 4;
         for (int x = 0; x < w; ++x) {
-            const int al = std::clamp(int(std::lround(d[4 * x + 3])), 0, 255);
-            auto ch = [&](int i) { return std::clamp(int(std::lround(d[4 * x + i])), 0, al); };
+            // Values are never negative, so adding a half and truncating rounds them.
+            const int al = std::clamp(int(d[4 * x + 3] + 0.5f), 0, 255);
+            auto ch = [&](int i) { return std::clamp(int(d[4 * x + i] + 0.5f), 0, al); };
             line[x] = qRgba(ch(0), ch(1), ch(2), al);
         }
     }

@@ -158,8 +158,14 @@ QImage PanelLayer::grabSiblingsBelow() {
 
 void PanelLayer::refreshBehind() {
     const QImage raw = grabBehind ? grabBehind() : grabSiblingsBelow();
-    // Blurring at logical resolution is enough: the picture is soft anyway.
-    blurred_ = gaussianBlur(raw, BLUR_PX / 2 * raw.devicePixelRatio(), BlurEdge::Clamp);
+    // The picture ends up soft, so it is blurred at half its logical size (a quarter of the
+    // work) and drawn scaled back up.
+    const double scale = 0.5 / raw.devicePixelRatio();
+    const QImage half =
+        raw.scaled(std::max(1, int(raw.width() * scale)), std::max(1, int(raw.height() * scale)),
+                   Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    blurred_ = gaussianBlur(half, BLUR_PX / 2 * 0.5, BlurEdge::Clamp);
+    blurred_.setDevicePixelRatio(1);
     update();
 }
 
