@@ -214,7 +214,7 @@ class ScriptedEngine final : public EnginePort {
 };
 
 class ControllerTest : public ::testing::Test {
-  protected:
+  public:  // row tables reach the fixture through lambdas
     ControllerTest() {
         sound = std::make_unique<RecordingSound>(log);
         meta = std::make_unique<RecordingMeta>(log);
@@ -227,7 +227,7 @@ class ControllerTest : public ::testing::Test {
         GameDeps deps{scheduler,
                       store,
                       *sound,
-                      *engine,
+                      engineOverride ? *engineOverride : *engine,
                       *meta,
                       *host,
                       [this](SaveRecord&, Act&) {
@@ -270,6 +270,7 @@ class ControllerTest : public ::testing::Test {
     std::unique_ptr<RecordingMeta> meta;
     std::unique_ptr<RecordingHost> host;
     std::unique_ptr<ScriptedEngine> engine;
+    EnginePort* engineOverride = nullptr;  // another engine instead of the scripted one
     RecordingScreens* screens = nullptr;
     double randomValue = 0.25;
     std::unique_ptr<GameController> game;
