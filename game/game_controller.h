@@ -154,6 +154,8 @@ class GameController final : public Act {
     Screens& screens() { return *screens_; }
     bool debugMode() const { return debugMode_; }
     bool framesRunning() const { return framesRunning_; }
+    // What the last refreshHud handed to the screens.
+    const HudInfo& hud() const { return lastHud_; }
     // Name of the current level, as shown in the HUD and the results.
     std::string levelName() const;
 
@@ -180,6 +182,7 @@ class GameController final : public Act {
     std::unique_ptr<Screens> screens_;
     PuzzlePlay* puzzles_ = nullptr;
     bool debugMode_ = false;
+    HudInfo lastHud_;
 
     // Which hint request owns `busy`, so a late answer never clears a later request's.
     std::uint64_t hintSerial_ = 0;

@@ -60,6 +60,7 @@ void GameController::refreshHud() {
     hud.material = materialOf(hud.bottomCaptures) - materialOf(hud.topCaptures);
     hud.undoEnabled =
         undoEnabled(play_.mode, play_.ended, static_cast<int>(play_.moves.size()), play_.humanSide);
+    lastHud_ = hud;
     screens_->updateHud(hud);
 }
 
