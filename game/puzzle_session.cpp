@@ -125,15 +125,14 @@ void PuzzleSession::judgePuzzleMove(Move move) {
         opponentReply(t);
         return;
     }
-    checkMiddleMove(t, n);
+    checkMiddleMove(move, t, n);
 }
 
-void PuzzleSession::checkMiddleMove(int t, int n) {
+void PuzzleSession::checkMiddleMove(Move move, int t, int n) {
     PlayState& play = game_.state();
     play.busy = true;
     game_.refreshHud();  // "…" while the engine checks
     const std::uint64_t token = play.playToken;
-    const Move move = game_.view().lastMove;
 
     EngineRequest request;
     request.kind = "eval";

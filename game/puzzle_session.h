@@ -61,7 +61,7 @@ class PuzzleSession final : public PuzzlePlay {
   private:
     void wrongMove(Move move);
     void opponentReply(int t);
-    void checkMiddleMove(int t, int n);
+    void checkMiddleMove(Move move, int t, int n);
     // Runs fn after ms when this object still exists and the play has not changed.
     void afterInPlay(double ms, std::uint64_t token, std::function<void()> fn);
 
