@@ -6,22 +6,28 @@ namespace hollmar {
 
 namespace {
 
-std::uint64_t keyOf(const Position& pos) {
-    return (static_cast<std::uint64_t>(pos.h1) << 32) | pos.h2;
-}
-
 // Table entries beyond this are dropped wholesale; a proof only needs a few thousand.
 constexpr std::size_t TABLE_LIMIT = 4'000'000;
 
 }  // namespace
 
-bool MateProver::matedNow(Position& pos) {
-    return pos.inCheck() && !pos.hasLegal();
+MateProver::Key MateProver::keyOf(const Position& pos) {
+    Key key;
+    for (int square = 0; square < 64; ++square) {
+        const std::uint64_t code =
+            static_cast<std::uint8_t>(pos.b[makeSquare(square / 8, square % 8)]) & 15;
+        key.board[square / 16] |= code << (4 * (square % 16));
+    }
+    key.side = pos.side;
+    key.castle = pos.castle;
+    key.ep = pos.ep;
+    key.hash = (static_cast<std::uint64_t>(pos.h1) << 32) | pos.h2;
+    return key;
 }
 
 bool MateProver::canMate(Position& pos, int n) {
     if (n <= 0) return false;
-    const std::uint64_t key = keyOf(pos);
+    const Key key = keyOf(pos);
     if (auto it = table_.find(key); it != table_.end()) {
         if (it->second.mates <= n) return true;
         if (it->second.fails >= n) return false;

@@ -3,6 +3,7 @@
 // move-order cut-offs: "mates in n" here means every defence is refuted within n moves.
 // Draw rules (fifty moves, repetition) are not considered; the collection only holds
 // positions whose clocks keep them out of reach.
+#include <array>
 #include <cstdint>
 #include <string>
 #include <unordered_map>
@@ -35,14 +36,31 @@ class MateProver {
 
   private:
     bool allRepliesLose(Position& pos, int n);
-    bool matedNow(Position& pos);  // side to move is checkmated
+
+    // The whole position as the move generator sees it (no clocks), so that a table hit is
+    // never a hash collision: the proofs stay exact.
+    struct Key {
+        std::array<std::uint64_t, 4> board{};  // four bits a square
+        int side = 0;
+        int castle = 0;
+        int ep = -1;
+        std::uint64_t hash = 0;
+        bool operator==(const Key& other) const {
+            return board == other.board && side == other.side && castle == other.castle &&
+                   ep == other.ep;
+        }
+    };
+    struct KeyHash {
+        std::size_t operator()(const Key& key) const { return key.hash; }
+    };
+    static Key keyOf(const Position& pos);
 
     // Per position: the smallest n proven to mate and the largest n proven not to.
     struct Bounds {
         std::int8_t mates = 99;
         std::int8_t fails = 0;
     };
-    std::unordered_map<std::uint64_t, Bounds> table_;
+    std::unordered_map<Key, Bounds, KeyHash> table_;
     // Last mating move and last refutation per remaining depth: tried first next time.
     static constexpr int MAX_DEPTH = 8;
     Move mateKiller_[MAX_DEPTH] = {};

@@ -151,6 +151,9 @@ TEST(MateProver, RejectsFlawedRecords) {
         {"6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", 2, "a1a8", "a shorter mate exists"},
         {"6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", 1, "a1a7", "a1a7 does not force mate in 1"},
         {"6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", 1, "a1a9", "move a1a9 is not legal"},
+        // Mate in 3 with a second key, a quiet king move whose proof runs through every
+        // line to the last ply (Kb5 Ka2 Qc1 Kb3 Qb1#).
+        {"8/3n4/8/8/1pk5/2q5/8/1K6 b - - 1 70", 3, "c3d2", "c4b5 also forces mate in 3"},
     };
     MateProver prover;
     for (const Row& row : rows) {
