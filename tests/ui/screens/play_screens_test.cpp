@@ -141,22 +141,42 @@ TEST_F(ScreensTest, PointerReachesTheBoardEverywhereButOnHudButtons) {
     const QRect hint = hud.hintButton()->geometry().translated(hud.toolRow()->pos());
     const QPoint gap(hint.right() + 4, hint.center().y());
     for (QPoint p : {title, gap, QPoint(550, 400)}) {
-        board->presses.clear();
+        host.presses.clear();
         QTest::mouseClick(window, Qt::LeftButton, {}, p);
         settle();
-        EXPECT_EQ(board->presses.size(), 1u) << p.x() << "," << p.y();
+        EXPECT_EQ(host.presses.size(), 1u) << p.x() << "," << p.y();
     }
-    board->presses.clear();
+    host.presses.clear();
     QTest::mouseClick(window, Qt::LeftButton, {}, hud.pauseButton()->geometry().center());
     settle();
-    EXPECT_TRUE(board->presses.empty());
+    EXPECT_TRUE(host.presses.empty());
     EXPECT_EQ(screens->screen(), Screen::Pause);
 
-    // While a panel is up it takes every press.
-    QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(550, 60));
-    QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(20, 780));
-    settle();
-    EXPECT_TRUE(board->presses.empty());
+    // While a panel is up it takes every press, on its backdrop and between its controls.
+    for (auto show : {std::function<void()>([&] { screens->showPause("ai"); }),
+                      std::function<void()>([&] { screens->showSetup(); })}) {
+        show();
+        settle();
+        QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(550, 60));
+        QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(20, 780));
+        QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(550, 400));
+        settle();
+        EXPECT_TRUE(host.presses.empty());
+    }
+}
+
+TEST_F(ScreensTest, ModalScreensBlurWhatTheBoardShowsBehindThem) {
+    make().showHud("vs Rookie", "ai");
+    screens->showPause("ai");
+    const QImage behind = screens->panel()->blurredBehind();
+    ASSERT_FALSE(behind.isNull());
+    const int w = behind.width(), h = behind.height();  // may be kept at a reduced size
+    const QColor left = behind.pixelColor(w / 5, h / 2),
+                 right = behind.pixelColor(4 * w / 5, h / 2);
+    EXPECT_GT(left.red(), 150);
+    EXPECT_LT(left.blue(), 80);
+    EXPECT_GT(right.blue(), 150);
+    EXPECT_LT(right.red(), 80);
 }
 
 TEST_F(ScreensTest, PauseDependsOnTheHudMode) {

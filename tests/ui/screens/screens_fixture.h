@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -82,13 +83,18 @@ class RecordingAct final : public Act {
     Log& log_;
 };
 
-// Stands for the board's drawing surface: remembers where it was pressed.
-class BoardStandIn : public QWidget {
+// Stands for the window's content, which paints the board itself under the screens (left
+// half red, right half blue) and takes the presses that reach the board.
+class BoardHost : public QWidget {
   public:
-    using QWidget::QWidget;
     std::vector<QPoint> presses;
 
   protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.fillRect(QRect(0, 0, width() / 2, height()), QColor(200, 30, 30));
+        p.fillRect(QRect(width() / 2, 0, width() - width() / 2, height()), QColor(30, 30, 200));
+    }
     void mousePressEvent(QMouseEvent* e) override { presses.push_back(e->position().toPoint()); }
 };
 
@@ -103,8 +109,6 @@ class ScreensTest : public ::testing::Test {
         }();
         kit.fonts().setFaces(faces[0], faces[1]);
         host.resize(1100, 800);
-        board = new BoardStandIn(&host);
-        board->setGeometry(host.rect());
     }
 
     // Builds the screens (after the test has prepared the saved record) and shows the window.
@@ -122,7 +126,6 @@ class ScreensTest : public ::testing::Test {
 
     void resize(int w, int h) {
         host.resize(w, h);
-        board->setGeometry(host.rect());
         settle();
     }
 
@@ -168,8 +171,7 @@ class ScreensTest : public ::testing::Test {
     SaveRecord save = defaultSave();
     std::function<QWidget*()> menuBar;
     std::function<void(ResultSlots&)> extendResult;
-    QWidget host;
-    BoardStandIn* board = nullptr;
+    BoardHost host;
     std::unique_ptr<QtScreens> screens;
 };
 

@@ -66,6 +66,48 @@ class ResizeWatcher : public QObject {
     std::function<void()> fn_;
 };
 
+// Keeps presses that no control took inside the panel layer: without it they would travel
+// on to the window's content, the board, behind a screen that covers it.
+class InputSink : public QObject {
+  public:
+    using QObject::QObject;
+    bool eventFilter(QObject*, QEvent* e) override {
+        switch (e->type()) {
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonRelease:
+            case QEvent::MouseButtonDblClick:
+            case QEvent::MouseMove:
+            case QEvent::Wheel:
+            case QEvent::TouchBegin:
+            case QEvent::TouchUpdate:
+            case QEvent::TouchEnd:
+            case QEvent::TabletPress:
+            case QEvent::TabletMove:
+            case QEvent::TabletRelease:
+                e->accept();
+                return true;
+            default:
+                return false;
+        }
+    }
+};
+
+// What lies below the panel layer: the host's own painting (the board's surface) and its
+// children stacked under the layer (the HUD, the toasts).
+QImage grabBelow(QWidget& host, QWidget* layer) {
+    QImage img(host.size().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
+    img.fill(QColor(0x13, 0x18, 0x24));
+    QPainter p(&img);
+    host.render(&p, QPoint(), QRegion(), QWidget::RenderFlags());
+    for (QObject* o : host.children()) {
+        if (o == layer) break;  // children are in stacking order, bottom first
+        auto* w = qobject_cast<QWidget*>(o);
+        if (!w || !w->isVisible() || w->isWindow()) continue;
+        w->render(&p, w->pos(), QRegion(), QWidget::DrawChildren);
+    }
+    return img;
+}
+
 // The texts a widget of the kit shows, or those noted on it as its accessible name and
 // description.
 void collectTexts(QWidget* w, QWidget* root, QStringList& out) {
@@ -137,6 +179,8 @@ QtScreens::QtScreens(ScreensDeps deps, SaveRecord& save, Act& act)
                                       [this](style::ActionControl* c) { wire(c); });
     toasts_ = new style::ToastColumn(deps_.kit, &deps_.host);
     panel_ = new style::PanelLayer(deps_.kit, &deps_.host);
+    panel_->installEventFilter(new InputSink(panel_));
+    panel_->grabBehind = [this] { return grabBelow(deps_.host, panel_); };
     resizeWatcher_ = new ResizeWatcher(panel_, [this] {
         if (logo_) logo_->setReferenceWidth(deps_.host.width());
     });
