@@ -100,7 +100,7 @@ MetaOptions GameController::metaOptions() {
     options.game = GAME_ID;
     options.title = GAME_ID;
     options.version = VERSION;
-    options.slots = {{"board", "Boards", "board"}, {"pieces", "Piece colors", "piece set"}};
+    options.slotList = {{"board", "Boards", "board"}, {"pieces", "Piece colors", "piece set"}};
     options.apply = [this](const std::string& slot, const std::optional<LookItem>& item) {
         applyLook(slot, item);
     };

@@ -47,7 +47,8 @@ struct MetaOptions {
     std::string game;
     std::string title;
     std::string version;
-    std::vector<MetaSlot> slots;
+    // The options' `slots` (named apart from Qt's `slots` keyword macro).
+    std::vector<MetaSlot> slotList;
     // Puts an equipped look into effect (an item) or removes it (none).
     std::function<void(const std::string& slot, const std::optional<LookItem>& item)> apply;
     std::function<void()> onClose;

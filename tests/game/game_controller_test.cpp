@@ -23,8 +23,8 @@ TEST_F(GameControllerTest, StartUpRunsInItsFixedOrder) {
     EXPECT_EQ(screens->menuText, "");
     EXPECT_EQ(meta->options.game, "hollmar");
     EXPECT_EQ(meta->options.version, "0.3.0");
-    ASSERT_EQ(meta->options.slots.size(), 2u);
-    EXPECT_EQ(meta->options.slots[1].name, "Piece colors");
+    ASSERT_EQ(meta->options.slotList.size(), 2u);
+    EXPECT_EQ(meta->options.slotList[1].name, "Piece colors");
 
     // Layout: 1000 x 800 gives a 536 board at (232, 121); the bars sit outside the frame.
     EXPECT_EQ(view().size, 536);

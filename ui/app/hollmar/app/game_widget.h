@@ -1,0 +1,108 @@
+#pragma once
+// The game's interface inside the window: the board's drawing surface with the screens over
+// it, and everything the game controller talks to (engine service, sound, rewards layer,
+// style kit, piece images, frames, pointer input). The widget is the controller's host.
+#include <QImage>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "game/game_controller.h"
+#include "game/game_host.h"
+#include "hollmar/ports/clock.h"
+
+namespace hollmar {
+
+class AudioEngine;
+class BoardPainter;
+class EngineService;
+class QtScreens;
+namespace style {
+class StyleKit;
+class Splash;
+}  // namespace style
+
+// What the game needs from the program around it.
+struct GameAppServices {
+    KeyValueStore& store;
+    Scheduler& scheduler;  // runs on the main thread; after() may be called from any
+    const Clock& clock;
+    // Font ids of the registered interface font (-1: the system's face stands in).
+    int fontId600 = -1;
+    int fontId700 = -1;
+    bool debugMode = false;
+    // Adds a command to the debug control channel; empty without a channel.
+    std::function<void(const std::string& name,
+                       std::function<nlohmann::json(const nlohmann::json&)> handler)>
+        addCommand = {};
+    // Opens the maker's web site (the main menu's brand line).
+    std::function<void()> openSite = {};
+};
+
+class GameWidget final : public QWidget, public GameHost {
+  public:
+    explicit GameWidget(GameAppServices services, QWidget* parent = nullptr);
+    // Stores an unfinished game (the content is unloaded) and takes the interface down
+    // before the child widgets go.
+    ~GameWidget() override;
+    GameWidget(const GameWidget&) = delete;
+    GameWidget& operator=(const GameWidget&) = delete;
+
+    // Runs the controller's start-up. Call once the widget is in its window.
+    void start();
+
+    GameController& controller() { return *controller_; }
+    QtScreens* screens() const { return screens_; }
+    // The board as last painted, in device pixels.
+    const QImage& surface() const { return surface_; }
+
+    // ---- GameHost ----
+    double windowWidth() const override;
+    double windowHeight() const override;
+    double pixelRatio() const override;
+    void resizeSurface(int width, int height) override;
+    void loadPieceImages(const PieceColorSet& colours, std::function<void()> ready) override;
+    void requestFrame() override;
+    void paint(double dt) override;
+    void fadeSplash() override;
+    void removeSplash() override;
+    void capturePointer() override;
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    void watchWindow();
+    double frameIntervalMs() const;
+
+    GameAppServices services_;
+    std::unique_ptr<style::StyleKit> kit_;
+    std::unique_ptr<EngineService> engineService_;
+    std::unique_ptr<EnginePort> engine_;
+    std::unique_ptr<AudioEngine> audio_;
+    std::unique_ptr<MetaLayer> meta_;
+    std::unique_ptr<GameController> controller_;
+    std::unique_ptr<BoardPainter> painter_;
+    QtScreens* screens_ = nullptr;  // owned by the controller
+    QPointer<style::Splash> splash_;
+    QPointer<QWidget> watchedWindow_;
+
+    QImage surface_;
+    double dpr_ = 1;
+    QTimer frameTimer_;
+    std::uint64_t imageLoads_ = 0;  // a load finishing after a later one started is dropped
+    bool started_ = false;
+    bool pressed_ = false;
+};
+
+}  // namespace hollmar

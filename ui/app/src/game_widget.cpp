@@ -1,0 +1,242 @@
+#include "hollmar/app/game_widget.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QWindow>
+#include <cmath>
+#include <random>
+
+#include "game/debug_commands.h"
+#include "game/engine_port.h"
+#include "hollmar/art/piece_images.h"
+#include "hollmar/board/board_painter.h"
+#include "hollmar/engine/engine_service.h"
+#include "hollmar/resources/resources.h"
+#include "hollmar/screens/qt_screens.h"
+#include "hollmar/screens/screens_commands.h"
+#include "hollmar/style/kit.h"
+#include "hollmar/style/layers.h"
+#include "ui/audio/audio_engine.h"
+#include "ui/audio/qt_audio_output.h"
+
+namespace hollmar {
+namespace {
+
+const QColor BACKGROUND(0x13, 0x18, 0x24);
+
+RandomSource systemRandom() {
+    auto engine = std::make_shared<std::mt19937_64>(std::random_device{}());
+    return [engine] { return std::uniform_real_distribution<double>(0, 1)(*engine); };
+}
+
+}  // namespace
+
+GameWidget::GameWidget(GameAppServices services, QWidget* parent)
+    : QWidget(parent), services_(std::move(services)) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setMouseTracking(false);
+    frameTimer_.setSingleShot(true);
+    frameTimer_.setTimerType(Qt::PreciseTimer);
+    connect(&frameTimer_, &QTimer::timeout, this, [this] {
+        if (controller_) controller_->frame(services_.scheduler.now());
+    });
+
+    kit_ = std::make_unique<style::StyleKit>(services_.scheduler);
+    kit_->fonts().setFromFontIds(services_.fontId600, services_.fontId700);
+    engineService_ = std::make_unique<EngineService>(services_.scheduler);
+    engine_ = std::make_unique<EngineServicePort>(*engineService_);
+    audio_ = std::make_unique<AudioEngine>(services_.scheduler, [] { return openQtAudioOutput(); });
+    meta_ = std::make_unique<NullMetaLayer>();
+
+    GameDeps deps{
+        services_.scheduler,
+        services_.store,
+        *audio_,
+        *engine_,
+        *meta_,
+        *this,
+        [this](SaveRecord& save, Act& act) {
+            ScreensDeps screensDeps{*kit_, *this, *audio_, services_.clock, services_.openSite};
+            auto screens = std::make_unique<QtScreens>(std::move(screensDeps), save, act);
+            screens_ = screens.get();
+            return screens;
+        },
+        systemRandom()};
+    controller_ = std::make_unique<GameController>(std::move(deps));
+    painter_ = std::make_unique<BoardPainter>(controller_->view());
+    painter_->setCoordFont(kit_->font(12));
+}
+
+GameWidget::~GameWidget() {
+    frameTimer_.stop();
+    if (watchedWindow_) watchedWindow_->removeEventFilter(this);
+    qApp->removeEventFilter(this);
+    // The content is unloaded: an unfinished game reaches the store first.
+    if (started_) controller_->hidden();
+    // The screens' widgets are children of this widget: take them down while it stands.
+    controller_.reset();
+    painter_.reset();
+    engineService_.reset();
+}
+
+void GameWidget::start() {
+    if (started_) return;
+    started_ = true;
+    watchWindow();
+    controller_->start();
+    // The splash lies over everything and keeps its own time (gone at 1.8 s, or at once
+    // in debug mode).
+    auto* splash = new style::Splash(*kit_, this, controller_->debugMode());
+    if (auto logo = loadResource("/orvane-logo.svg"))
+        splash->setLogoSvg(QByteArray(logo->bytes.data(), qsizetype(logo->bytes.size())));
+    splash->setGeometry(rect());
+    splash->show();
+    splash->raise();
+    splash_ = splash;
+
+    if (services_.addCommand) {
+        addGameCommands(services_.addCommand, *controller_);
+        if (screens_) addScreensCommands(services_.addCommand, *screens_);
+    }
+}
+
+void GameWidget::watchWindow() {
+    QWidget* top = window();
+    if (top && top != this) {
+        top->installEventFilter(this);
+        watchedWindow_ = top;
+    }
+    qApp->installEventFilter(this);
+}
+
+bool GameWidget::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::TouchEnd:
+        case QEvent::KeyPress:
+        case QEvent::TabletPress: {
+            // Any press in our window wakes the audio, before anyone handles it.
+            auto* w = qobject_cast<QWidget*>(watched);
+            if (w && w->window() == window() && audio_) audio_->unlock();
+            break;
+        }
+        case QEvent::Hide:
+        case QEvent::Close:
+            if (watched == watchedWindow_ && started_) controller_->hidden();
+            break;
+        case QEvent::WindowStateChange:
+            if (watched == watchedWindow_ && started_ && watchedWindow_->isMinimized())
+                controller_->hidden();
+            break;
+        default:
+            break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// ---- GameHost ----
+
+double GameWidget::windowWidth() const {
+    return width();
+}
+double GameWidget::windowHeight() const {
+    return height();
+}
+double GameWidget::pixelRatio() const {
+    return devicePixelRatioF();
+}
+
+void GameWidget::resizeSurface(int w, int h) {
+    dpr_ = std::min(2.0, std::max(1.0, devicePixelRatioF()));
+    if (surface_.width() == w && surface_.height() == h) return;
+    surface_ = QImage(std::max(1, w), std::max(1, h), QImage::Format_RGB32);
+    surface_.fill(BACKGROUND);
+    if (splash_) splash_->setGeometry(rect());
+}
+
+void GameWidget::loadPieceImages(const PieceColorSet& colours, std::function<void()> ready) {
+    const std::uint64_t load = ++imageLoads_;
+    hollmar::loadPieceImages(colours, this,
+                             [this, load, ready = std::move(ready)](PieceImages imgs) {
+                                 if (load != imageLoads_) return;  // a newer set is coming
+                                 painter_->setImgs(std::move(imgs));
+                                 ready();
+                             });
+}
+
+double GameWidget::frameIntervalMs() const {
+    const QScreen* s = screen();
+    const double rate = s ? s->refreshRate() : 60;
+    return 1000.0 / (rate >= 20 && rate <= 500 ? rate : 60);
+}
+
+void GameWidget::requestFrame() {
+    if (!frameTimer_.isActive()) frameTimer_.start(int(std::lround(frameIntervalMs())));
+}
+
+void GameWidget::paint(double dt) {
+    if (surface_.isNull()) return;
+    QPainter p(&surface_);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(dpr_, dpr_);
+    painter_->render(p, dt);
+    p.end();
+    update();
+}
+
+// The kit's splash keeps its own clock with the same moments.
+void GameWidget::fadeSplash() {}
+void GameWidget::removeSplash() {}
+
+// A pressed mouse button (or the touch or pen it stands for) already sends every later
+// event to this widget until it is released, even outside it.
+void GameWidget::capturePointer() {}
+
+// ---- Qt events ----
+
+void GameWidget::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    if (surface_.isNull()) {
+        p.fillRect(rect(), BACKGROUND);
+        return;
+    }
+    QImage shown = surface_;
+    shown.setDevicePixelRatio(dpr_);
+    p.drawImage(0, 0, shown);
+}
+
+void GameWidget::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (started_) controller_->relayout();
+    if (splash_) splash_->setGeometry(rect());
+}
+
+void GameWidget::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return;
+    pressed_ = true;
+    controller_->pointerPress(event->position().x(), event->position().y());
+}
+
+void GameWidget::mouseMoveEvent(QMouseEvent* event) {
+    if (!pressed_) return;
+    controller_->pointerMove(event->position().x(), event->position().y());
+}
+
+void GameWidget::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton || !pressed_) return;
+    pressed_ = false;
+    controller_->pointerRelease(event->position().x(), event->position().y());
+}
+
+bool GameWidget::event(QEvent* event) {
+    // Losing the window mid-drag cancels the drag.
+    if (event->type() == QEvent::WindowDeactivate && pressed_) {
+        pressed_ = false;
+        controller_->pointerCancel();
+    }
+    return QWidget::event(event);
+}
+
+}  // namespace hollmar
