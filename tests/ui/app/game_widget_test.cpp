@@ -1,0 +1,106 @@
+// The game interface in a real widget (offscreen): mouse input reaches the board, frames
+// paint the surface, and hiding the window or unloading the content stores the game.
+#include "hollmar/app/game_widget.h"
+
+#include <gtest/gtest.h>
+
+#include <QTest>
+#include <map>
+
+#include "hollmar/platform/qt_scheduler.h"
+#include "hollmar/platform/system_clock.h"
+
+namespace hollmar {
+namespace {
+
+class MemoryStore final : public KeyValueStore {
+  public:
+    std::optional<std::string> get(const std::string& key) override {
+        auto it = entries.find(key);
+        return it == entries.end() ? std::nullopt : std::optional(it->second);
+    }
+    bool set(const std::string& key, const std::string& value) override {
+        entries[key] = value;
+        return true;
+    }
+    bool remove(const std::string& key) override { return entries.erase(key) > 0; }
+    std::vector<std::string> keys() override { return {}; }
+    std::map<std::string, std::string> entries;
+};
+
+class GameWidgetTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        window = std::make_unique<QWidget>();
+        window->resize(1000, 800);
+        widget = new GameWidget(GameAppServices{store, scheduler, clock}, window.get());
+        widget->setGeometry(0, 0, 1000, 800);
+        window->show();
+        widget->start();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return game().framesRunning(); }, 10000));
+    }
+    GameController& game() { return widget->controller(); }
+    QPoint at(const std::string& square) {
+        const Point c = game().view().center(squareIndex(square));
+        return QPoint(int(c.x), int(c.y));
+    }
+    SaveRecord saved() { return loadSave(store); }
+
+    MemoryStore store;
+    QtScheduler scheduler;
+    SystemClock clock;
+    std::unique_ptr<QWidget> window;
+    GameWidget* widget = nullptr;
+};
+
+TEST_F(GameWidgetTest, ClicksAndDragsMovePieces) {
+    game().friendGame();
+    QTest::mouseClick(widget, Qt::LeftButton, {}, at("e2"));
+    EXPECT_EQ(game().view().selected, squareIndex("e2"));
+    QTest::mouseClick(widget, Qt::LeftButton, {}, at("e4"));
+    EXPECT_EQ(game().state().moves, std::vector<std::string>{"e2e4"});
+
+    // A drag: press on e7, move over e5, release there.
+    QTest::mousePress(widget, Qt::LeftButton, {}, at("e7"));
+    QTest::mouseMove(widget, at("e6"));
+    QTest::mouseMove(widget, at("e5"));
+    QTest::mouseRelease(widget, Qt::LeftButton, {}, at("e5"));
+    EXPECT_EQ(game().state().moves, (std::vector<std::string>{"e2e4", "e7e5"}));
+    EXPECT_FALSE(game().view().slide);
+
+    // The right button does nothing on the board.
+    QTest::mouseClick(widget, Qt::RightButton, {}, at("g1"));
+    EXPECT_EQ(game().view().selected, -1);
+}
+
+TEST_F(GameWidgetTest, FramesPaintTheBoardIntoTheSurface) {
+    game().friendGame();
+    QTest::mouseClick(widget, Qt::LeftButton, {}, at("g1"));
+    QTest::mouseClick(widget, Qt::LeftButton, {}, at("f3"));
+    // The slide runs for 0.22 s; afterwards the surface holds the board.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !game().view().slide; }, 5000));
+    const QImage& surface = widget->surface();
+    ASSERT_EQ(surface.size(), QSize(1000, 800));
+    const QPoint a3 = at("a3");  // an empty dark square
+    const QColor c = surface.pixelColor(a3);
+    EXPECT_GT(c.red(), c.blue() + 30) << c.name().toStdString();  // wood, not the background
+}
+
+TEST_F(GameWidgetTest, MinimisingOrUnloadingStoresTheGame) {
+    game().newAi(0, 0);
+    QTest::mouseClick(widget, Qt::LeftButton, {}, at("d2"));
+    QTest::mouseClick(widget, Qt::LeftButton, {}, at("d4"));
+    store.entries.clear();
+    window->setWindowState(Qt::WindowMinimized);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(saved().game);
+    EXPECT_EQ(saved().game->moves.front(), "d2d4");
+
+    store.entries.clear();
+    window.reset();  // the window goes, and the interface with it
+    ASSERT_TRUE(saved().game);
+    EXPECT_EQ(saved().game->moves.front(), "d2d4");
+}
+
+}  // namespace
+}  // namespace hollmar
