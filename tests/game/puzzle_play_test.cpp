@@ -3,9 +3,11 @@
 // (progress, streak, points, boards opened) and the way to the next puzzle. The engine is
 // a stand-in whose answers the test gives, except in the last suite.
 #include <chrono>
+#include <map>
 #include <thread>
 
 #include "controller_fixture.h"
+#include "game/puzzle_commands.h"
 #include "game/puzzle_session.h"
 #include "hollmar/ports/clock.h"
 
@@ -498,6 +500,44 @@ TEST_F(PuzzlePlayTest, NextOpensTheFollowingPuzzleThenTheNextSetThenTheMenu) {
         EXPECT_EQ(screens->hudTitle, row.title);
         EXPECT_FALSE(play().ended);
     }
+}
+
+// ---- debug channel commands ----
+
+TEST_F(PuzzlePlayTest, DebugCommandsStartPuzzlesAndTheDailyPuzzle) {
+    std::map<std::string, GameCommand> commands;
+    auto add = [&](const std::string& name, GameCommand h) { commands[name] = std::move(h); };
+    addGameCommands(add, *game);
+    addPuzzleCommands(add, *game);
+    auto run = [&](const std::string& cmd, const std::string& arg = "") {
+        return commands.at(cmd)({{"cmd", cmd}, {"arg", arg}});
+    };
+
+    auto answer = run("puzzle", "1 0");
+    ASSERT_FALSE(answer.contains("error")) << answer.dump();
+    EXPECT_EQ(answer["state"]["mode"], "puzzle");
+    EXPECT_EQ(answer["state"]["fen"], std::string(SETS[1][0].fen));
+    EXPECT_EQ(
+        answer["puzzle"],
+        (nlohmann::json{
+            {"n", 2}, {"made", 0}, {"daily", false}, {"set", 1}, {"index", 0}, {"id", "2-0"}}));
+    answer = run("move", "c1e3");
+    EXPECT_EQ(answer["state"]["busy"], true);
+    EXPECT_EQ(run("state")["state"]["status"], "…");
+
+    for (const char* bad : {"", "1", "3 0", "0 180", "-1 0", "a b", "0 1 2", "0 1x"}) {
+        const auto refused = run("puzzle", bad);
+        EXPECT_TRUE(refused["error"].is_string()) << bad;
+    }
+    EXPECT_EQ(play().startFen, SETS[1][0].fen);  // a refusal leaves the play alone
+
+    clock.date = "2025-12-31";
+    answer = run("daily");
+    EXPECT_EQ(answer["state"]["fen"], std::string(SETS[0][106].fen));
+    EXPECT_EQ(answer["puzzle"]["daily"], true);
+    EXPECT_FALSE(answer["puzzle"].contains("id"));
+    run("menu");
+    EXPECT_TRUE(run("daily")["puzzle"].is_object());
 }
 
 // ---- against the real engine service ----

@@ -1,0 +1,67 @@
+#include "game/puzzle_commands.h"
+
+#include <charconv>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace hollmar {
+namespace {
+
+using nlohmann::json;
+
+std::vector<std::string> words(const json& request) {
+    std::vector<std::string> out;
+    if (!request.contains("arg") || !request["arg"].is_string()) return out;
+    std::istringstream in(request["arg"].get<std::string>());
+    for (std::string w; in >> w;) out.push_back(w);
+    return out;
+}
+
+bool parseIndex(const std::string& text, int& out) {
+    const char* end = text.data() + text.size();
+    auto [at, ec] = std::from_chars(text.data(), end, out);
+    return ec == std::errc() && at == end;
+}
+
+json answer(const GameController& game) {
+    return {{"state", describePlay(game)}, {"puzzle", describePuzzle(game)}};
+}
+
+json startPuzzle(GameController& game, const std::vector<std::string>& w) {
+    int set = -1;
+    int index = -1;
+    if (w.size() != 2 || !parseIndex(w[0], set) || !parseIndex(w[1], index))
+        return {{"error", "usage: puzzle <set 0-2> <index>"}};
+    // The browser never offers a puzzle outside the sets; refuse rather than leave for
+    // the menu as the screens' callback would.
+    if (set < 0 || set >= static_cast<int>(SETS.size()) || index < 0 ||
+        index >= static_cast<int>(SETS[set].size()))
+        return {{"error", "no puzzle " + w[0] + " " + w[1]}};
+    game.puzzle(set, index);
+    return answer(game);
+}
+
+}  // namespace
+
+json describePuzzle(const GameController& game) {
+    const PlayState& p = game.state();
+    if ((p.mode != "puzzle" && p.mode != "daily") || !p.currentPuzzle) return nullptr;
+    json out = {{"n", p.currentPuzzle->n}, {"made", p.puzMade}, {"daily", p.mode == "daily"}};
+    if (p.mode == "puzzle") {
+        out["set"] = p.puzzleSet;
+        out["index"] = p.puzzleIndex;
+        out["id"] = puzzleId(p.puzzleSet, p.puzzleIndex);
+    }
+    return out;
+}
+
+void addPuzzleCommands(const AddGameCommand& add, GameController& game) {
+    add("puzzle", [&game](const json& r) { return startPuzzle(game, words(r)); });
+    add("daily", [&game](const json&) {
+        game.daily();
+        return answer(game);
+    });
+}
+
+}  // namespace hollmar
