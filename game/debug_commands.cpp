@@ -124,7 +124,8 @@ json describePlay(const GameController& game) {
         {"promotionWaiting", !p.promoChoices.empty()},
         {"playToken", p.playToken},
     };
-    if (view.hint) state["hint"] = {squareName(view.hint->first), squareName(view.hint->second)};
+    if (onBoard && view.hint)
+        state["hint"] = {squareName(view.hint->first), squareName(view.hint->second)};
     return state;
 }
 

@@ -10,6 +10,7 @@
 
 #include "game/debug_commands.h"
 #include "game/engine_port.h"
+#include "game/puzzle_session.h"
 #include "hollmar/art/piece_images.h"
 #include "hollmar/board/board_painter.h"
 #include "hollmar/engine/engine_service.h"
@@ -65,6 +66,7 @@ GameWidget::GameWidget(GameAppServices services, QWidget* parent)
         },
         systemRandom()};
     controller_ = std::make_unique<GameController>(std::move(deps));
+    puzzles_ = std::make_unique<PuzzleSession>(*controller_, services_.clock);
     painter_ = std::make_unique<BoardPainter>(controller_->view());
     painter_->setCoordFont(kit_->font(12));
 }
@@ -76,6 +78,7 @@ GameWidget::~GameWidget() {
     // The content is unloaded: an unfinished game reaches the store first.
     if (started_) controller_->hidden();
     // The screens' widgets are children of this widget: take them down while it stands.
+    puzzles_.reset();
     controller_.reset();
     painter_.reset();
     engineService_.reset();

@@ -19,6 +19,7 @@ namespace hollmar {
 
 class AudioEngine;
 class BoardPainter;
+class PuzzleSession;
 class EngineService;
 class QtScreens;
 namespace style {
@@ -92,6 +93,7 @@ class GameWidget final : public QWidget, public GameHost {
     std::unique_ptr<AudioEngine> audio_;
     std::unique_ptr<MetaLayer> meta_;
     std::unique_ptr<GameController> controller_;
+    std::unique_ptr<PuzzleSession> puzzles_;
     std::unique_ptr<BoardPainter> painter_;
     QtScreens* screens_ = nullptr;  // owned by the controller
     QPointer<style::Splash> splash_;
