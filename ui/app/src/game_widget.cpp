@@ -10,6 +10,7 @@
 
 #include "game/debug_commands.h"
 #include "game/engine_port.h"
+#include "game/puzzle_commands.h"
 #include "game/puzzle_session.h"
 #include "hollmar/art/piece_images.h"
 #include "hollmar/board/board_painter.h"
@@ -101,6 +102,7 @@ void GameWidget::start() {
 
     if (services_.addCommand) {
         addGameCommands(services_.addCommand, *controller_);
+        addPuzzleCommands(services_.addCommand, *controller_);
         if (screens_) addScreensCommands(services_.addCommand, *screens_);
     }
 }
