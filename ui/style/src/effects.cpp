@@ -175,7 +175,10 @@ ShadowImage makeShadow(const QImage& shape, QPointF at, const ShadowSpec& spec) 
 }
 
 void drawShadow(QPainter& p, const ShadowImage& shadow) {
-    if (!shadow.isNull()) p.drawImage(shadow.topLeft, shadow.image);
+    // Placed by its logical size: a picture kept below one pixel per logical pixel is not
+    // scaled up by drawImage at a point.
+    if (!shadow.isNull())
+        p.drawImage(QRectF(shadow.topLeft, shadow.image.deviceIndependentSize()), shadow.image);
 }
 
 void filterColors(QImage& img, double brightness, double s) {

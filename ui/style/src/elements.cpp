@@ -306,6 +306,18 @@ BoardTile::BoardTile(StyleKit& kit, QColor light, QColor dark, const QString& na
     setEnabled(!locked);
 }
 
+// Swatch, name and second line, each as tall as its text wraps to in the content width.
+double BoardTile::textBlock(double contentWidth, double* nameHeight) const {
+    const double nameH = std::max(13 * 1.2, textHeight(kit(), BOARD_NAME, {{name_}}, contentWidth));
+    const double lineH = std::max(12 * 1.2, textHeight(kit(), BOARD_LINE, {{line_}}, contentWidth));
+    if (nameHeight) *nameHeight = nameH;
+    return 64 + 4 + nameH + 4 + lineH;
+}
+
+int BoardTile::heightForWidth(int w) const {
+    return int(std::ceil(std::max(sizeHint().height() - 20.0, textBlock(w - 20, nullptr)) + 20));
+}
+
 QSize BoardTile::sizeHint() const {
     return QSize(100, int(std::ceil(4 + 16 + 64 + 4 + 13 * 1.2 + 4 + 12 * 1.2)));
 }
@@ -322,7 +334,8 @@ void BoardTile::paintBody(QPainter& p) const {
     const QRectF r = rect();
     paintPanel(p, r, 14, palette::panel, selected_ ? palette::gold : palette::line, 2);
     const QRectF content = r.adjusted(10, 10, -10, -10);
-    const double block = 64 + 4 + 13 * 1.2 + 4 + 12 * 1.2;
+    double nameH = 0;
+    const double block = textBlock(content.width(), &nameH);
     const double top = content.center().y() - block / 2;
     const QRectF swatch(content.center().x() - 32, top, 64, 64);
     QPainterPath clip;
@@ -338,7 +351,7 @@ void BoardTile::paintBody(QPainter& p) const {
     paintText(&p, kit(), centred(BOARD_NAME), {{name_}}, QPointF(content.left(), nameTop),
               content.width());
     paintText(&p, kit(), centred(BOARD_LINE), {{line_}},
-              QPointF(content.left(), nameTop + 13 * 1.2 + 4), content.width());
+              QPointF(content.left(), nameTop + nameH + 4), content.width());
 }
 
 // ---- Card -----------------------------------------------------------------------------

@@ -150,12 +150,16 @@ class BoardTile : public ActionControl {
     bool isLocked() const { return locked_; }
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return QSize(0, sizeHint().height()); }
+    // A second line too long for a narrow tile wraps, and the tile grows.
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int w) const override;
 
   protected:
     void paintEvent(QPaintEvent*) override;
 
   private:
     void paintBody(QPainter& p) const;
+    double textBlock(double contentWidth, double* nameHeight) const;
     QColor light_, dark_;
     QString name_, line_;
     bool selected_, locked_;
