@@ -177,6 +177,18 @@ TEST_F(ScreensTest, ModalScreensBlurWhatTheBoardShowsBehindThem) {
     EXPECT_LT(left.blue(), 80);
     EXPECT_GT(right.blue(), 150);
     EXPECT_LT(right.red(), 80);
+
+    // A move made while paused (the HUD changes with it) shows through once it has slid.
+    host.leftColour = QColor(30, 200, 30);
+    HudInfo info;
+    info.status = "Your move";
+    screens->updateHud(info);
+    scheduler.advance(QtScreens::BEHIND_REFRESH_MS - 1);
+    EXPECT_GT(screens->panel()->blurredBehind().pixelColor(w / 5, h / 2).red(), 150);
+    scheduler.advance(1);
+    const QColor now = screens->panel()->blurredBehind().pixelColor(w / 5, h / 2);
+    EXPECT_GT(now.green(), 150);
+    EXPECT_LT(now.red(), 80);
 }
 
 TEST_F(ScreensTest, PauseDependsOnTheHudMode) {

@@ -88,11 +88,12 @@ class RecordingAct final : public Act {
 class BoardHost : public QWidget {
   public:
     std::vector<QPoint> presses;
+    QColor leftColour{200, 30, 30};
 
   protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
-        p.fillRect(QRect(0, 0, width() / 2, height()), QColor(200, 30, 30));
+        p.fillRect(QRect(0, 0, width() / 2, height()), leftColour);
         p.fillRect(QRect(width() / 2, 0, width() - width() / 2, height()), QColor(30, 30, 200));
     }
     void mousePressEvent(QMouseEvent* e) override { presses.push_back(e->position().toPoint()); }

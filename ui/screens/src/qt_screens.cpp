@@ -574,6 +574,14 @@ void QtScreens::updateHud(const HudInfo& hud) {
     if (lastHud_ && *lastHud_ == hud) return;
     lastHud_ = hud;
     hud_->apply(hud);
+    // Pausing stops nothing: a move made behind the pause screen shows through its blurred
+    // backdrop once the piece has slid into place.
+    if (screen() == Screen::Pause)
+        deps_.kit.scheduler().after(BEHIND_REFRESH_MS, [self = handle()] {
+            const auto screens = self.lock();
+            if (screens && (*screens)->screen() == Screen::Pause)
+                (*screens)->panel()->refreshBehind();
+        });
 }
 
 void QtScreens::placeBars(double topY, double bottomY, double left, double width) {

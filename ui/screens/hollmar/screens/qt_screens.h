@@ -78,6 +78,9 @@ class QtScreens final : public Screens {
         Promotion,
         Result
     };
+    // After a HUD change behind the pause screen, its backdrop is taken again this much later
+    // (a moved piece has finished its slide by then).
+    static constexpr double BEHIND_REFRESH_MS = 300;
 
     QtScreens(ScreensDeps deps, SaveRecord& save, Act& act);
     ~QtScreens() override;
