@@ -154,7 +154,6 @@ double GameWidget::pixelRatio() const {
 }
 
 void GameWidget::resizeSurface(int w, int h) {
-    dpr_ = std::min(2.0, std::max(1.0, devicePixelRatioF()));
     if (surface_.width() == w && surface_.height() == h) return;
     surface_ = QImage(std::max(1, w), std::max(1, h), QImage::Format_RGB32);
     surface_.fill(BACKGROUND);
@@ -183,6 +182,7 @@ void GameWidget::requestFrame() {
 
 void GameWidget::paint(double dt) {
     if (surface_.isNull()) return;
+    dpr_ = controller_->view().dpr;  // the ratio the surface was sized with
     QPainter p(&surface_);
     p.setRenderHint(QPainter::Antialiasing);
     p.scale(dpr_, dpr_);
