@@ -700,7 +700,7 @@ void QtScreens::perform(const QString& action, const QString& argument) {
 // ---- what is up ----
 
 QtScreens::Screen QtScreens::screen() const {
-    return panel_ && panel_->isVisible() && panel_->screen() ? screen_ : Screen::None;
+    return panel_ && !panel_->isHidden() && panel_->screen() ? screen_ : Screen::None;
 }
 
 const char* QtScreens::screenName(Screen s) {
