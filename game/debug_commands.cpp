@@ -12,14 +12,6 @@ namespace {
 
 using nlohmann::json;
 
-std::vector<std::string> words(const json& request) {
-    std::vector<std::string> out;
-    if (!request.contains("arg") || !request["arg"].is_string()) return out;
-    std::istringstream in(request["arg"].get<std::string>());
-    for (std::string w; in >> w;) out.push_back(w);
-    return out;
-}
-
 std::string lower(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
@@ -131,8 +123,8 @@ json describePlay(const GameController& game) {
 
 void addGameCommands(const AddGameCommand& add, GameController& game) {
     add("state", [&game](const json&) { return withState(game); });
-    add("start", [&game](const json& r) { return start(game, words(r)); });
-    add("move", [&game](const json& r) { return move(game, words(r)); });
+    add("start", [&game](const json& r) { return start(game, commandWords(r)); });
+    add("move", [&game](const json& r) { return move(game, commandWords(r)); });
     add("undo", [&game](const json&) {
         game.undo();
         return withState(game);
@@ -149,6 +141,14 @@ void addGameCommands(const AddGameCommand& add, GameController& game) {
         game.resign();
         return withState(game);
     });
+}
+
+std::vector<std::string> commandWords(const json& request) {
+    std::vector<std::string> out;
+    if (!request.contains("arg") || !request["arg"].is_string()) return out;
+    std::istringstream in(request["arg"].get<std::string>());
+    for (std::string w; in >> w;) out.push_back(w);
+    return out;
 }
 
 }  // namespace hollmar

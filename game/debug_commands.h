@@ -14,6 +14,7 @@
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
 #include "game/game_controller.h"
 
@@ -23,6 +24,9 @@ using GameCommand = std::function<nlohmann::json(const nlohmann::json& request)>
 using AddGameCommand = std::function<void(const std::string& name, GameCommand handler)>;
 
 void addGameCommands(const AddGameCommand& add, GameController& game);
+
+// The words of a request's argument text ("arg"), split at white space.
+std::vector<std::string> commandWords(const nlohmann::json& request);
 
 // The answer of `state`.
 nlohmann::json describePlay(const GameController& game);

@@ -10,14 +10,6 @@ namespace {
 
 using nlohmann::json;
 
-std::vector<std::string> words(const json& request) {
-    std::vector<std::string> out;
-    if (!request.contains("arg") || !request["arg"].is_string()) return out;
-    std::istringstream in(request["arg"].get<std::string>());
-    for (std::string w; in >> w;) out.push_back(w);
-    return out;
-}
-
 bool parseIndex(const std::string& text, int& out) {
     const char* end = text.data() + text.size();
     auto [at, ec] = std::from_chars(text.data(), end, out);
@@ -57,7 +49,7 @@ json describePuzzle(const GameController& game) {
 }
 
 void addPuzzleCommands(const AddGameCommand& add, GameController& game) {
-    add("puzzle", [&game](const json& r) { return startPuzzle(game, words(r)); });
+    add("puzzle", [&game](const json& r) { return startPuzzle(game, commandWords(r)); });
     add("daily", [&game](const json&) {
         game.daily();
         return answer(game);

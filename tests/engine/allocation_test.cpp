@@ -2,27 +2,8 @@
 // history has its room reserved before the first move is made.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
+#include "allocation_counter.h"
 #include "hollmar/engine/engine.h"
-
-namespace {
-std::atomic<long> allocations{0};
-}
-
-void* operator new(std::size_t size) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
 
 namespace hollmar {
 namespace {
@@ -32,9 +13,9 @@ TEST(Allocation, ThinkAllocatesNothingOnceTheEngineExists) {
     const Position pos("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1");
     const RandomSource fixed = [] { return 0.5; };  // copied before counting starts
     const ThinkOptions options{.depth = 4, .noise = 35, .vary = true, .rnd = fixed};
-    const long before = allocations.load();
+    const long before = test::allocationCount();
     const ThinkResult r = engine.think(pos, options);
-    EXPECT_EQ(allocations.load() - before, 0);
+    EXPECT_EQ(test::allocationCount() - before, 0);
     EXPECT_GT(r.nodes, 10000);
 }
 
