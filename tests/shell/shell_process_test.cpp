@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QLocalSocket>
 #include <QProcess>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 #include <filesystem>
@@ -107,7 +108,11 @@ TEST(Program, DebugChannelAnswersWhenTheSwitchIsOn) {
     const QImage image(QString::fromStdString(png));
     ASSERT_FALSE(image.isNull());
     EXPECT_EQ(image.size(), QSize(1100, 800));
-    EXPECT_EQ(image.pixelColor(550, 400), QColor(0x13, 0x18, 0x24));
+    // The window as the player sees it (the main menu by now), not a blank surface.
+    QSet<QRgb> colours;
+    for (int y = 0; y < image.height(); y += 8)
+        for (int x = 0; x < image.width(); x += 8) colours.insert(image.pixel(x, y));
+    EXPECT_GT(colours.size(), 50);
 
     EXPECT_EQ(ask(socket, "screenshot")["ok"], false);
     EXPECT_EQ(ask(socket, "teleport")["error"], "unknown command: teleport");
