@@ -367,10 +367,7 @@ void GameController::computerMove() {
     const std::uint64_t token = ++play_.playToken;
     const double asked = deps_.scheduler.now();
 
-    EngineRequest request;
-    request.kind = "move";
-    request.fen = play_.startFen;
-    request.moves = play_.moves;
+    EngineRequest request = playRequest(play_, "move");
     request.level = play_.level;
     request.vary = play_.moves.size() < 8;
     std::weak_ptr<bool> alive = alive_;
@@ -496,10 +493,7 @@ void GameController::hint() {
     busyHint_ = serial;
     refreshHud();
     const std::uint64_t token = play_.playToken;
-    EngineRequest request;
-    request.kind = "hint";
-    request.fen = play_.startFen;
-    request.moves = play_.moves;
+    EngineRequest request = playRequest(play_, "hint");
     request.timeMs = GameTimings::HINT_BUDGET;
     std::weak_ptr<bool> alive = alive_;
     deps_.engine.ask(request, [this, alive, token, serial](const EngineReply& reply) {
@@ -567,6 +561,14 @@ void GameController::promote(int type) {
 
 void GameController::setTheme() {
     applyTheme();
+}
+
+EngineRequest playRequest(const PlayState& play, std::string kind) {
+    EngineRequest request;
+    request.kind = std::move(kind);
+    request.fen = play.startFen;
+    request.moves = play.moves;
+    return request;
 }
 
 }  // namespace hollmar

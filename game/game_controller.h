@@ -66,6 +66,9 @@ struct PlayState {
     PieceColorSet currentPieceColors = PIECE_COLORS;
 };
 
+// An engine request about the play on the board: its start position and the moves since.
+EngineRequest playRequest(const PlayState& play, std::string kind);
+
 // What the controller is given. It keeps references; all of them outlive it.
 struct GameDeps {
     Scheduler& scheduler;

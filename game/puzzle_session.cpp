@@ -134,10 +134,7 @@ void PuzzleSession::checkMiddleMove(Move move, int t, int n) {
     game_.refreshHud();  // "…" while the engine checks
     const std::uint64_t token = play.playToken;
 
-    EngineRequest request;
-    request.kind = "eval";
-    request.fen = play.startFen;
-    request.moves = play.moves;
+    EngineRequest request = playRequest(play, "eval");
     request.timeMs = PuzzleTimings::ENGINE_MS;
     std::weak_ptr<bool> alive = alive_;
     game_.engine().ask(request, [this, alive, token, t, n, move](const EngineReply& reply) {
@@ -184,10 +181,7 @@ void PuzzleSession::opponentReply(int t) {
     game_.refreshHud();
     const std::uint64_t token = play.playToken;
 
-    EngineRequest request;
-    request.kind = "hint";
-    request.fen = play.startFen;
-    request.moves = play.moves;
+    EngineRequest request = playRequest(play, "hint");
     request.timeMs = PuzzleTimings::ENGINE_MS;
     std::weak_ptr<bool> alive = alive_;
     game_.engine().ask(request, [this, alive, token](const EngineReply& reply) {
