@@ -435,6 +435,25 @@ TEST_P(BoardPainterTest, SlideAndDragMoveTheirPiecesOffTheirSquares) {
               sample(base, pointer.x, pointer.y - 0.3 * view.sq));
 }
 
+// The frame is painted in bands of rows; whatever rows a piece straddles, the frame must
+// equal the board layer with each piece's raster laid on it in one piece.
+TEST_P(BoardPainterTest, PiecesArePaintedWholeAcrossTheFrame) {
+    Position position;
+    view.pos = &position;
+    const QImage painted = frame();
+
+    QImage expected = painter.boardLayer().convertToFormat(painted.format());
+    QPainter p(&expected);
+    for (int square = 0; square < 128; ++square) {
+        if (!onBoard(square) || position.b[square] == 0) continue;
+        const Point corner = view.xy(square);
+        p.drawImage(QPoint(qRound(corner.x * view.dpr), qRound(corner.y * view.dpr)),
+                    painter.sprite(position.b[square], view.sq));
+    }
+    p.end();
+    EXPECT_EQ(pixelsApart(painted, expected, 0), 0);
+}
+
 TEST_P(BoardPainterTest, WithoutAPositionOnlyTheLayerShows) {
     Position position;
     view.selected = at("e2");

@@ -101,6 +101,20 @@ const QImage& BoardPainter::boardLayer() {
     return layer_;
 }
 
+// Qt's raster engine hands every fill or image blend taller than about 96 device rows to
+// its worker threads and waits for them; waking them costs more than the fill itself
+// (a frame took three times as long as painting it on one core). Board pictures are
+// therefore painted in horizontal bands no taller than this, each clipped to its own rows,
+// so that every operation stays on the painting thread. Clipping leaves the pixels unchanged.
+constexpr int BAND_ROWS = 88;
+
+template <typename Paint>
+void forEachBand(int width, int height, Paint paint) {
+    for (int top = 0; top < height; top += BAND_ROWS) {
+        paint(QRect(0, top, width, std::min(BAND_ROWS, height - top)));
+    }
+}
+
 // The layer is painted in four passes: Qt paints the fills, gradients, lines and text;
 // the grain strokes in between are blended straight into the pixels (stroke_raster.h).
 // The order of the steps and of the generator's values is the one the picture is defined by.
@@ -112,33 +126,38 @@ void BoardPainter::paintLayer() {
     // which lets each frame copy it without blending.
     if (layer_.size() != pixels) layer_ = QImage(pixels, QImage::Format_RGB32);
 
-    const auto painter = [&](QPainter& p) {
-        p.begin(&layer_);
+    const auto pass = [&](const auto& steps) {
+        QPainter p(&layer_);
         p.setRenderHint(QPainter::Antialiasing);
         p.setRenderHint(QPainter::TextAntialiasing);
-        p.scale(v.dpr, v.dpr);
+        forEachBand(pixels.width(), pixels.height(), [&](const QRect& rows) {
+            p.resetTransform();
+            p.setClipRect(rows);
+            p.scale(v.dpr, v.dpr);
+            band_ = QRectF(rows.x() / v.dpr, rows.y() / v.dpr, rows.width() / v.dpr,
+                           rows.height() / v.dpr);
+            steps(p);
+        });
     };
+    // The shadow is so soft that half a pixel per logical pixel loses nothing, whatever the
+    // screen's density, and keeps the layer's repaint cheap.
+    const style::ShadowImage shadow =
+        style::makeShadow(framePath(), {QPointF(0, 14), 36, 0, rgba(0, 0, 0, 0.65)}, 0.5);
     GrainRandom random;
-    {
-        QPainter p;
-        painter(p);
+    pass([&](QPainter& p) {
         paintBackground(p);
-        paintFrame(p);
-    }
+        paintFrame(p, shadow);
+    });
     paintFrameGrain(random);
-    {
-        QPainter p;
-        painter(p);
+    pass([&](QPainter& p) {
         paintFrameEdges(p);
         paintSquares(p);
-    }
+    });
     paintSquareGrain(random);
-    {
-        QPainter p;
-        painter(p);
+    pass([&](QPainter& p) {
         paintSheen(p);
         if (v.coords) paintCoords(p);
-    }
+    });
 }
 
 QRectF BoardPainter::frameBox() const {
@@ -174,15 +193,12 @@ void BoardPainter::paintBackground(QPainter& p) {
                glow);
 }
 
-void BoardPainter::paintFrame(QPainter& p) {
+void BoardPainter::paintFrame(QPainter& p, const style::ShadowImage& shadow) {
     const QRectF box = frameBox();
     const QPainterPath frame = framePath();
-    // The shadow is so soft that half a pixel per logical pixel loses nothing, whatever the
-    // screen's density, and keeps the layer's repaint cheap.
     p.save();
     p.setRenderHint(QPainter::SmoothPixmapTransform);
-    style::drawShadow(p,
-                      style::makeShadow(frame, {QPointF(0, 14), 36, 0, rgba(0, 0, 0, 0.65)}, 0.5));
+    style::drawShadow(p, shadow);
     p.restore();
     p.fillPath(frame, QColor("#2a1a0e"));
 
@@ -262,6 +278,7 @@ void BoardPainter::paintSquares(QPainter& p) {
             const bool light = (rank + file) % 2 == 1;  // a1 is dark
             const Point corner = v.xy(rank * 16 + file);
             const QRectF cell(corner.x, corner.y, v.sq, v.sq);
+            if (!inBand(cell)) continue;
             QLinearGradient fill(cell.topLeft(), cell.bottomRight());
             fill.setColorAt(0, shades[light][0]);
             fill.setColorAt(1, shades[light][1]);
@@ -326,8 +343,9 @@ void BoardPainter::paintCoords(QPainter& p) {
     p.setFont(font);
     p.setPen(rgba(255, 225, 170, 0.75));
 
-    const auto centred = [&p](double x, double y, const QString& text) {
-        p.drawText(QRectF(x - 50, y - 50, 100, 100), Qt::AlignCenter, text);
+    const auto centred = [&](double x, double y, const QString& text) {
+        const QRectF box(x - 50, y - 50, 100, 100);
+        if (inBand(box)) p.drawText(box, Qt::AlignCenter, text);
     };
     const QString files = v.flipped ? QStringLiteral("hgfedcba") : QStringLiteral("abcdefgh");
     for (int k = 0; k < 8; ++k) {
@@ -336,60 +354,79 @@ void BoardPainter::paintCoords(QPainter& p) {
     }
 }
 
-void BoardPainter::render(QPainter& ctx, double dt) {
-    const QImage& layer = boardLayer();
-    ctx.save();
-    ctx.resetTransform();
-    ctx.drawImage(0, 0, layer);
-    ctx.restore();
-
-    if (!view_.pos) return;
-    ctx.save();
-    ctx.setRenderHint(QPainter::Antialiasing);
-    ctx.setRenderHint(QPainter::SmoothPixmapTransform);
-    paintHighlights(ctx, dt);
-    paintPieces(ctx, dt);
-    paintMarkers(ctx);
-    paintHint(ctx, dt);
-    if (view_.drag) {
-        const double sq = view_.sq;
-        drawSprite(ctx, view_.pieceAt(view_.drag->from), view_.drag->x - 0.6 * sq,
-                   view_.drag->y - 0.9 * sq, 1.2 * sq);
-    }
-    ctx.restore();
+void BoardPainter::advance(double dt) {
+    BoardView& v = view_;
+    if (v.wrongT > 0) v.wrongT -= dt;
+    if (v.slide) v.slide->age += dt;
+    if (v.hint && v.hintT > 0) v.hintT -= dt;
 }
 
-void BoardPainter::paintHighlights(QPainter& ctx, double dt) {
-    BoardView& v = view_;
+void BoardPainter::render(QPainter& ctx, double dt) {
+    const QImage& layer = boardLayer();
+    if (view_.pos) advance(dt);  // with no board to play on, nothing runs
+    const QTransform toDevice = ctx.transform();
+    const QTransform toView = toDevice.inverted();
+    const Qt::ClipOperation clipping = ctx.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip;
+    forEachBand(layer.width(), layer.height(), [&](const QRect& rows) {
+        ctx.save();
+        ctx.resetTransform();
+        ctx.setClipRect(rows, clipping);
+        ctx.drawImage(rows.topLeft(), layer, rows);
+        if (view_.pos) {
+            ctx.setTransform(toDevice);
+            band_ = toView.mapRect(QRectF(rows));
+            ctx.setRenderHint(QPainter::Antialiasing);
+            ctx.setRenderHint(QPainter::SmoothPixmapTransform);
+            paintHighlights(ctx);
+            paintPieces(ctx);
+            paintMarkers(ctx);
+            paintHint(ctx);
+            if (view_.drag) {
+                const double sq = view_.sq;
+                drawSprite(ctx, view_.pieceAt(view_.drag->from), view_.drag->x - 0.6 * sq,
+                           view_.drag->y - 0.9 * sq, 1.2 * sq);
+            }
+        }
+        ctx.restore();
+    });
+    if (view_.slide && view_.slide->age >= SLIDE_SECONDS) view_.slide.reset();
+}
+
+bool BoardPainter::inBand(const QRectF& box) const {
+    return box.intersects(band_);
+}
+
+void BoardPainter::paintHighlights(QPainter& ctx) {
+    const BoardView& v = view_;
     const auto fill = [&](int square, const QColor& color) {
         if (!isBoardSquare(square)) return;
         const Point corner = v.xy(square);
-        ctx.fillRect(QRectF(corner.x, corner.y, v.sq, v.sq), color);
+        const QRectF cell(corner.x, corner.y, v.sq, v.sq);
+        if (inBand(cell)) ctx.fillRect(cell, color);
     };
     if (v.lastMove != 0) {
         fill(moveFrom(v.lastMove), rgba(255, 214, 64, 0.38));
         fill(moveTo(v.lastMove), rgba(255, 214, 64, 0.45));
     }
     if (v.selected >= 0) fill(v.selected, rgba(90, 200, 120, 0.5));
-    if (v.wrongT > 0) {
-        v.wrongT -= dt;
-        fill(v.wrongSq, rgba(255, 70, 70, std::max(0.0, v.wrongT)));
-    }
+    if (v.wrongT > 0) fill(v.wrongSq, rgba(255, 70, 70, v.wrongT));
     if (v.pos->inCheck()) {
         const int king = v.pos->kings[v.pos->side == BLACK ? 1 : 0];
         if (isBoardSquare(king)) {
             const Point corner = v.xy(king);
             const Point middle = v.center(king);
+            const QRectF cell(corner.x, corner.y, v.sq, v.sq);
+            if (!inBand(cell)) return;
             QRadialGradient glow(QPointF(middle.x, middle.y), 0.7 * v.sq);
             glow.setColorAt(0, rgba(255, 40, 40, 0.9));
             glow.setColorAt(1, rgba(255, 40, 40, 0));
-            ctx.fillRect(QRectF(corner.x, corner.y, v.sq, v.sq), glow);
+            ctx.fillRect(cell, glow);
         }
     }
 }
 
-void BoardPainter::paintPieces(QPainter& ctx, double dt) {
-    BoardView& v = view_;
+void BoardPainter::paintPieces(QPainter& ctx) {
+    const BoardView& v = view_;
     const int dragFrom = v.drag ? v.drag->from : -1;
     const int slideTo = v.slide ? v.slide->to : -1;
     for (int square = 0; square < 128; ++square) {
@@ -399,13 +436,9 @@ void BoardPainter::paintPieces(QPainter& ctx, double dt) {
         const Point corner = v.xy(square);
         drawSprite(ctx, piece, corner.x, corner.y, v.sq);
     }
-    if (v.slide) {
-        v.slide->age += dt;
+    if (v.slide && isBoardSquare(v.slide->from) && isBoardSquare(v.slide->to)) {
         const Point corner = slideCorner(v, *v.slide);
-        if (isBoardSquare(v.slide->from) && isBoardSquare(v.slide->to)) {
-            drawSprite(ctx, v.slide->piece, corner.x, corner.y, 1.06 * v.sq);
-        }
-        if (v.slide->age >= SLIDE_SECONDS) v.slide.reset();
+        drawSprite(ctx, v.slide->piece, corner.x, corner.y, 1.06 * v.sq);
     }
 }
 
@@ -416,6 +449,7 @@ void BoardPainter::paintMarkers(QPainter& ctx) {
     for (int target : v.targets) {
         if (!isBoardSquare(target)) continue;
         const Point c = v.center(target);
+        if (!inBand(QRectF(c.x - 0.5 * sq, c.y - 0.5 * sq, sq, sq))) continue;
         if (v.markerAt(target) == MarkerKind::Ring) {
             ctx.setPen(QPen(rgba(20, 30, 20, 0.35), 0.09 * sq));
             ctx.setBrush(Qt::NoBrush);
@@ -428,14 +462,21 @@ void BoardPainter::paintMarkers(QPainter& ctx) {
     }
 }
 
-void BoardPainter::paintHint(QPainter& ctx, double dt) {
-    BoardView& v = view_;
-    if (!v.hint || v.hintT <= 0) return;
-    v.hintT -= dt;
+void BoardPainter::paintHint(QPainter& ctx) {
+    const BoardView& v = view_;
+    if (!v.hint) return;
     if (!isBoardSquare(v.hint->first) || !isBoardSquare(v.hint->second)) return;
     const double opacity = hintOpacity(v.hintT);
     if (opacity <= 0) return;
     const ArrowGeometry g = v.hintArrow();
+    const QPolygonF head{QPointF(g.tip.x, g.tip.y), QPointF(g.left.x, g.left.y),
+                         QPointF(g.right.x, g.right.y)};
+    const double reach = g.shaftWidth;
+    const QRectF box = (head.boundingRect() | QRectF(QPointF(g.shaftFrom.x, g.shaftFrom.y),
+                                                     QPointF(g.shaftTo.x, g.shaftTo.y))
+                                                  .normalized())
+                           .adjusted(-reach, -reach, reach, reach);
+    if (!inBand(box)) return;
     const QColor blue("#3fb8ff");
     ctx.save();
     ctx.setOpacity(opacity);
@@ -443,13 +484,12 @@ void BoardPainter::paintHint(QPainter& ctx, double dt) {
     ctx.drawLine(QPointF(g.shaftFrom.x, g.shaftFrom.y), QPointF(g.shaftTo.x, g.shaftTo.y));
     ctx.setPen(Qt::NoPen);
     ctx.setBrush(blue);
-    ctx.drawPolygon(QPolygonF{QPointF(g.tip.x, g.tip.y), QPointF(g.left.x, g.left.y),
-                              QPointF(g.right.x, g.right.y)});
+    ctx.drawPolygon(head);
     ctx.restore();
 }
 
 void BoardPainter::drawSprite(QPainter& ctx, int piece, double x, double y, double size) {
-    if (piece == 0) return;
+    if (piece == 0 || !inBand(QRectF(x, y, size, size))) return;
     const QImage image = sprite(piece, size);
     const QTransform scaled = ctx.transform();
     const QRectF target = scaled.mapRect(QRectF(x, y, size, size));

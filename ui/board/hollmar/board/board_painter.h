@@ -1,16 +1,17 @@
 #pragma once
 #include <QFont>
 #include <QImage>
+#include <QRectF>
 #include <map>
 #include <string>
 #include <utility>
 
 #include "hollmar/art/piece_images.h"
 #include "hollmar/board/board_view.h"
+#include "hollmar/style/effects.h"
 
 class QPainter;
 class QPainterPath;
-class QRectF;
 
 namespace hollmar {
 
@@ -48,17 +49,22 @@ class BoardPainter {
     QRectF frameBox() const;
     QPainterPath framePath() const;
     void paintBackground(QPainter& p);
-    void paintFrame(QPainter& p);
+    void paintFrame(QPainter& p, const style::ShadowImage& shadow);
     void paintFrameGrain(GrainRandom& random);
     void paintFrameEdges(QPainter& p);
     void paintSquares(QPainter& p);
     void paintSquareGrain(GrainRandom& random);
     void paintSheen(QPainter& p);
     void paintCoords(QPainter& p);
-    void paintHighlights(QPainter& ctx, double dt);
-    void paintPieces(QPainter& ctx, double dt);
+    // Runs the flash, slide and hint clocks forward; painting only reads them.
+    void advance(double dt);
+    // Whether a box (view coordinates) touches the band of rows being painted, in the
+    // layer or in a frame.
+    bool inBand(const QRectF& box) const;
+    void paintHighlights(QPainter& ctx);
+    void paintPieces(QPainter& ctx);
     void paintMarkers(QPainter& ctx);
-    void paintHint(QPainter& ctx, double dt);
+    void paintHint(QPainter& ctx);
     void drawSprite(QPainter& ctx, int piece, double x, double y, double size);
 
     BoardView& view_;
@@ -67,6 +73,7 @@ class BoardPainter {
     QImage layer_;
     std::string layerKey_;
     QFont coordFont_;
+    QRectF band_;
 };
 
 }  // namespace hollmar
