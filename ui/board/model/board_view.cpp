@@ -8,19 +8,6 @@
 
 namespace hollmar {
 
-namespace {
-
-// JavaScript-style rounding (halves up), which the layout figures are defined with.
-int roundHalfUp(double v) {
-    return static_cast<int>(std::floor(v + 0.5));
-}
-
-bool isBoardSquare(int square) {
-    return square >= 0 && square < 128 && onBoard(square);
-}
-
-}  // namespace
-
 void BoardView::layout(double width, double height, double scale) {
     W = width;
     H = height;

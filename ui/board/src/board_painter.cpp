@@ -17,14 +17,6 @@ namespace hollmar {
 
 namespace {
 
-int roundHalfUp(double v) {
-    return static_cast<int>(std::floor(v + 0.5));
-}
-
-bool isBoardSquare(int square) {
-    return square >= 0 && square < 128 && onBoard(square);
-}
-
 QColor rgba(int r, int g, int b, double a) {
     QColor c(r, g, b);
     c.setAlphaF(static_cast<float>(a));

@@ -1,4 +1,5 @@
 #pragma once
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -9,6 +10,16 @@
 #include "hollmar/core/position.h"
 
 namespace hollmar {
+
+// JavaScript-style rounding (halves up), which the layout figures are defined with.
+inline int roundHalfUp(double v) {
+    return static_cast<int>(std::floor(v + 0.5));
+}
+
+// A square number that names one of the 64 squares (any int, however wild, is safe to ask).
+inline bool isBoardSquare(int square) {
+    return square >= 0 && square < 128 && onBoard(square);
+}
 
 struct Point {
     double x = 0;
