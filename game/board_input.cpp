@@ -23,7 +23,7 @@ bool GameController::canPick(int square) {
     // While the promotion chooser waits, the pending move is the only one
     // allowed.
     if (!p.promoChoices.empty()) return false;
-    if (square < 0 || !onBoard(square)) return false;
+    if (!isBoardSquare(square)) return false;
     const int piece = p.pos.b[square];
     if (!piece || pieceColor(piece) != p.pos.side) return false;
     return p.mode == "friend" || p.pos.side == p.humanSide;

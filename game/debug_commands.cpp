@@ -63,7 +63,7 @@ json move(GameController& game, const std::vector<std::string>& w) {
     const std::string& text = w[0];
     const int from = squareIndex(text.substr(0, 2));
     const int to = squareIndex(text.substr(2, 2));
-    if (!onBoard(from) || !onBoard(to) || from < 0 || to < 0)
+    if (!isBoardSquare(from) || !isBoardSquare(to))
         return {{"error", "not a square pair: " + text}};
     if (!game.canPick(from)) return {{"error", "cannot pick up " + text.substr(0, 2) + " now"}};
 

@@ -44,6 +44,8 @@ TEST_F(DebugCommandsTest, StartMoveAndState) {
     EXPECT_EQ(run("move", "e8e6")["error"], "not a legal move: e8e6");
     EXPECT_EQ(view().selected, -1);
     EXPECT_TRUE(run("move", "e5")["error"].is_string());
+    // "aA" makes index 256, which the 0x88 test alone takes for a board square.
+    EXPECT_EQ(run("move", "aAa1")["error"], "not a square pair: aAa1");
     EXPECT_TRUE(run("start", "ai grandmaster white")["error"].is_string());
     EXPECT_TRUE(run("start", "ai 3 purple")["error"].is_string());
 

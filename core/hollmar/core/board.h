@@ -12,6 +12,10 @@ namespace hollmar {
 constexpr bool onBoard(int square) {
     return (square & 0x88) == 0;
 }
+// Whether any int names one of the 64 squares (onBoard alone wraps for values past 127).
+constexpr bool isBoardSquare(int square) {
+    return square >= 0 && square < 128 && onBoard(square);
+}
 constexpr int rankOf(int square) {
     return square >> 4;
 }

@@ -16,11 +16,6 @@ inline int roundHalfUp(double v) {
     return static_cast<int>(std::floor(v + 0.5));
 }
 
-// A square number that names one of the 64 squares (any int, however wild, is safe to ask).
-inline bool isBoardSquare(int square) {
-    return square >= 0 && square < 128 && onBoard(square);
-}
-
 struct Point {
     double x = 0;
     double y = 0;
