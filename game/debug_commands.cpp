@@ -106,7 +106,7 @@ json describePlay(const GameController& game) {
         {"thinking", p.thinking},
         {"busy", p.busy},
         {"level", p.level},
-        {"levelName", std::string(LEVELS[clampLevel(p.level)].name)},
+        {"levelName", game.levelName()},
         {"humanSide", p.humanSide},
         {"status", onBoard ? game.hud().status : std::string()},
         {"onBoard", onBoard},

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "build_settings.h"
 #include "game/game_end.h"
 #include "hollmar/engine/levels.h"
 
@@ -11,20 +12,6 @@ namespace hollmar {
 namespace {
 
 constexpr const char* GAME_ID = "hollmar";
-constexpr const char* VERSION = "0.3.0";
-constexpr const char* DEBUG_KEY = "hollmar.debug";
-
-// A position the rules can work with: exactly one king of each colour.
-bool playable(const Position& pos) {
-    int white = 0;
-    int black = 0;
-    for (int sq = 0; sq < 128; ++sq) {
-        if (!onBoard(sq)) continue;
-        if (pos.b[sq] == makePiece(KING, WHITE)) ++white;
-        if (pos.b[sq] == makePiece(KING, BLACK)) ++black;
-    }
-    return white == 1 && black == 1;
-}
 
 }  // namespace
 
@@ -74,11 +61,7 @@ void GameController::start() {
     relayout();
     screens_->showMenu(resumeLabel());
 
-    deps_.host.loadPieceImages(play_.currentPieceColors, [this, alive = std::weak_ptr(alive_)] {
-        if (auto a = alive.lock(); !a || !*a) return;
-        framesRunning_ = true;
-        invalidate();
-    });
+    loadPieces();
 
     later(GameTimings::AUTO_DAILY, [this] {
         if (!view_.pos) deps_.meta.autoDaily();
@@ -99,7 +82,7 @@ MetaOptions GameController::metaOptions() {
     MetaOptions options;
     options.game = GAME_ID;
     options.title = GAME_ID;
-    options.version = VERSION;
+    options.version = settings::VERSION;
     options.slotList = {{"board", "Boards", "board"}, {"pieces", "Piece colors", "piece set"}};
     options.apply = [this](const std::string& slot, const std::optional<LookItem>& item) {
         applyLook(slot, item);
@@ -135,12 +118,17 @@ void GameController::applyLook(const std::string& slot, const std::optional<Look
             item
                 ? pieceColorsFromLook(item->palette.light, item->palette.deep, item->palette.accent)
                 : PIECE_COLORS;
-        deps_.host.loadPieceImages(play_.currentPieceColors, [this, alive = std::weak_ptr(alive_)] {
-            if (auto a = alive.lock(); !a || !*a) return;
-            framesRunning_ = true;
-            invalidate();
-        });
+        loadPieces();
     }
+}
+
+// The twelve piece images in the colours in force; frames start once they are here.
+void GameController::loadPieces() {
+    deps_.host.loadPieceImages(play_.currentPieceColors, [this, alive = std::weak_ptr(alive_)] {
+        if (auto a = alive.lock(); !a || !*a) return;
+        framesRunning_ = true;
+        invalidate();
+    });
 }
 
 // ---- layout, theme, frames ----
@@ -215,7 +203,7 @@ void GameController::resetPlay(const std::string& fen) {
     busyHint_ = 0;
     play_.pos.load(fen);
     play_.startFen = fen;
-    if (!playable(play_.pos)) {
+    if (!play_.pos.hasBothKings()) {
         // Only a damaged stored game can get here; it restarts from the initial
         // position.
         play_.pos.load(START_FEN);
@@ -506,14 +494,16 @@ void GameController::hint() {
         }
         if (play_.playToken != token) return;
         const Move m = reply.move.empty() ? 0 : play_.pos.fromUci(reply.move);
-        if (m) {
-            view_.hint = std::pair{moveFrom(m), moveTo(m)};
-            view_.hintT = 3;
-            deps_.audio.play("hint");
-        }
+        if (m) showHint(m);
         refreshHud();
         invalidate();
     });
+}
+
+void GameController::showHint(Move m) {
+    view_.hint = std::pair{moveFrom(m), moveTo(m)};
+    view_.hintT = 3;
+    deps_.audio.play("hint");
 }
 
 void GameController::flip() {

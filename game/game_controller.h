@@ -28,6 +28,9 @@
 
 namespace hollmar {
 
+// The store key of the debug switch: "1" turns on the control channel and the quick splash.
+inline constexpr const char* DEBUG_KEY = "hollmar.debug";
+
 // Milliseconds of the controller's own delays.
 struct GameTimings {
     static constexpr double FIRST_MOVE = 400;    // computer opens a new or resumed game
@@ -41,8 +44,6 @@ struct GameTimings {
     static constexpr double SPLASH_GONE = 1800;  // splash removed
     static constexpr double DEBUG_SPLASH_FADE = 0;
     static constexpr double DEBUG_SPLASH_GONE = 50;
-    static constexpr double RESIGN_RESULT = 100;  // result screen after a resignation
-    static constexpr double RESULT = 1100;        // result screen after any other end
 };
 
 // The play state. `pos` is what the board view draws, so the record never moves.
@@ -161,6 +162,8 @@ class GameController final : public Act {
     const HudInfo& hud() const { return lastHud_; }
     // Name of the current level, as shown in the HUD and the results.
     std::string levelName() const;
+    // Shows the hint arrow for a move and sounds the hint; the caller repaints.
+    void showHint(Move m);
 
     Scheduler& scheduler() { return deps_.scheduler; }
     SoundPort& audio() { return deps_.audio; }
@@ -175,6 +178,7 @@ class GameController final : public Act {
     void later(double ms, std::function<void()> fn);
     void replay(const std::vector<std::string>& storedMoves);
     void clearSelection();
+    void loadPieces();
     bool animating() const;
     MetaOptions metaOptions();
 

@@ -64,7 +64,7 @@ GameOutcome gameOutcome(const std::string& mode, const std::string& reason, int 
         out.sound = "lose";
     else
         out.sound = "ui";
-    out.resultDelayMs = isResignation(reason) ? 100 : 1100;
+    out.resultDelayMs = isResignation(reason) ? RESIGN_RESULT_MS : RESULT_MS;
     return out;
 }
 

@@ -8,6 +8,10 @@
 
 namespace hollmar {
 
+// Milliseconds before the result screen: after a resignation, after any other end.
+inline constexpr int RESIGN_RESULT_MS = 100;
+inline constexpr int RESULT_MS = 1100;
+
 // Value of a captured piece by type code (none, pawn, knight, bishop, rook, queen, king).
 inline constexpr std::array<int, 7> MATERIAL = {0, 1, 3, 3, 5, 9, 0};
 

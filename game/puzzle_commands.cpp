@@ -1,7 +1,6 @@
 #include "game/puzzle_commands.h"
 
 #include <charconv>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -27,8 +26,7 @@ json startPuzzle(GameController& game, const std::vector<std::string>& w) {
         return {{"error", "usage: puzzle <set 0-2> <index>"}};
     // The browser never offers a puzzle outside the sets; refuse rather than leave for
     // the menu as the screens' callback would.
-    if (set < 0 || set >= static_cast<int>(SETS.size()) || index < 0 ||
-        index >= static_cast<int>(SETS[set].size()))
+    if (!puzzleExists(set, index))
         return {{"error", "no puzzle " + w[0] + " " + w[1]}};
     game.puzzle(set, index);
     return answer(game);

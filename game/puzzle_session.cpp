@@ -47,8 +47,7 @@ void PuzzleSession::afterInPlay(double ms, std::uint64_t token, std::function<vo
 // ---- starting ----
 
 void PuzzleSession::startPuzzle(int set, int index) {
-    if (set < 0 || set >= static_cast<int>(SETS.size()) || index < 0 ||
-        index >= static_cast<int>(SETS[set].size())) {
+    if (!puzzleExists(set, index)) {
         game_.menu();
         return;
     }
@@ -88,10 +87,7 @@ bool PuzzleSession::puzzleHint() {
     if (!play.currentPuzzle || play.puzMade != 0) return false;
     const Move m = play.pos.fromUci(play.currentPuzzle->move);
     if (!m) return false;
-    BoardView& view = game_.view();
-    view.hint = std::pair{moveFrom(m), moveTo(m)};
-    view.hintT = 3;
-    game_.audio().play("hint");
+    game_.showHint(m);
     game_.invalidate();
     return true;
 }

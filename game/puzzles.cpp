@@ -84,6 +84,11 @@ constexpr std::int64_t MS_PER_DAY = 86400000;
 const std::array<std::vector<Puzzle>, 3> SETS = buildSets();
 const std::vector<Puzzle> DAILY_POOL = buildDailyPool();
 
+bool puzzleExists(int set, int index) {
+    return set >= 0 && set < static_cast<int>(SETS.size()) && index >= 0 &&
+           index < static_cast<int>(SETS[static_cast<std::size_t>(set)].size());
+}
+
 int pieceCount(std::string_view fen) {
     int count = 0;
     for (char c : fen.substr(0, fen.find(' '))) {

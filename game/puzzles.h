@@ -29,6 +29,8 @@ extern const std::array<Puzzle, PUZZLE_COUNT> PUZZLES;
 // order. SETS and DAILY_POOL are built before main from PUZZLES; do not read them from
 // another file's static initialisers.
 extern const std::array<std::vector<Puzzle>, 3> SETS;
+// Whether SETS has a puzzle at (set, index); any ints are safe to ask.
+bool puzzleExists(int set, int index);
 inline constexpr std::array<std::string_view, 3> SET_NAMES = {"Mate in 1", "Mate in 2",
                                                               "Mate in 3"};
 

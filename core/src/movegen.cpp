@@ -24,28 +24,6 @@ struct PawnGeometry<BLACK> {
                          promoRank = 0;
 };
 
-// The rook that moves with a castling king, found from the king's destination alone.
-inline void castleRook(int kingTo, int& corner, int& rookTo) {
-    switch (kingTo) {
-        case SQ_G1:
-            corner = SQ_H1;
-            rookTo = SQ_F1;
-            break;
-        case SQ_C1:
-            corner = SQ_A1;
-            rookTo = SQ_D1;
-            break;
-        case SQ_G8:
-            corner = SQ_H8;
-            rookTo = SQ_F8;
-            break;
-        default:
-            corner = SQ_A8;
-            rookTo = SQ_D8;
-            break;
-    }
-}
-
 template <int Us, bool CapturesOnly>
 inline void genPawn(const Position& p, int sq, MoveList& list) {
     using G = PawnGeometry<Us>;

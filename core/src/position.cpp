@@ -1,7 +1,6 @@
 // Position record: construction, FEN reading and writing, hashing.
 #include "hollmar/core/position.h"
 
-#include <charconv>
 
 namespace hollmar {
 

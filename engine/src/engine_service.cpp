@@ -19,15 +19,21 @@ Position requestPosition(const EngineRequest& request) {
     return pos;
 }
 
+ThinkOptions levelOptions(int level, bool vary) {
+    const Level& chosen = LEVELS[clampLevel(level)];
+    ThinkOptions options;
+    options.depth = chosen.depth;
+    options.noise = chosen.noise;
+    options.randomMove = chosen.randomMove;
+    options.timeMs = chosen.timeMs;
+    options.vary = vary;
+    return options;
+}
+
 ThinkOptions requestOptions(const EngineRequest& request) {
     ThinkOptions options;
     if (request.kind == "move") {
-        const Level& level = LEVELS[clampLevel(request.level.value_or(DEFAULT_LEVEL))];
-        options.depth = level.depth;
-        options.noise = level.noise;
-        options.randomMove = level.randomMove;
-        options.timeMs = level.timeMs;
-        options.vary = request.vary;
+        options = levelOptions(request.level.value_or(DEFAULT_LEVEL), request.vary);
     } else {
         // A limit of 0 or less would mean no limit at all, and a search that never ends.
         const int timeMs = request.timeMs.value_or(DEFAULT_REQUEST_MS);

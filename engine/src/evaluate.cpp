@@ -132,11 +132,8 @@ void updateTerms(EvalTerms& terms, const Position& pos, Move m) {
     }
     terms.add(promo ? (promo | pos.side) : mover, to);
     if (flags & FLAG_CASTLE) {
-        // The rook follows from the king's destination, as in the rules core.
-        int corner = SQ_A8, rookTo = SQ_D8;
-        if (to == SQ_G1) corner = SQ_H1, rookTo = SQ_F1;
-        if (to == SQ_C1) corner = SQ_A1, rookTo = SQ_D1;
-        if (to == SQ_G8) corner = SQ_H8, rookTo = SQ_F8;
+        int corner = 0, rookTo = 0;
+        castleRook(to, corner, rookTo);
         terms.remove(pos.b[corner], corner);
         terms.add(pos.b[corner], rookTo);
     }

@@ -9,8 +9,8 @@ namespace hollmar {
 // The game's interface fills the window; it lives as the window's content until the
 // window closes.
 void startInterface(ShellServices& services) {
-    GameAppServices app{services.store,       services.scheduler,   services.clock,
-                        services.fonts.id600, services.fonts.id700, services.debugMode};
+    GameAppServices app{services.store, services.scheduler, services.clock, services.fonts.id600,
+                        services.fonts.id700};
     if (services.debug) {
         DebugChannel* channel = services.debug;
         app.addCommand = [channel](const std::string& name, DebugChannel::Handler handler) {

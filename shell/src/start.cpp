@@ -13,6 +13,7 @@
 #include <stdexcept>
 
 #include "build_settings.h"
+#include "game/game_controller.h"
 #include "hollmar/platform/data_folder.h"
 #include "hollmar/platform/data_protector.h"
 #include "hollmar/platform/fonts.h"
@@ -87,7 +88,7 @@ int run(int argc, char** argv) {
     if (!window.windowHandle()) throw std::runtime_error("the window could not be created");
     window.activateWindow();
 
-    const bool debugMode = store.get("hollmar.debug") == "1";
+    const bool debugMode = store.get(DEBUG_KEY) == "1";
     std::unique_ptr<DebugChannel> debug;
     if (debugMode) {
         debug = std::make_unique<DebugChannel>();
@@ -95,8 +96,7 @@ int run(int argc, char** argv) {
         if (!debug->listen(debugSocketName(userDataFolder()))) debug.reset();
     }
 
-    ShellServices services{window,    store, scheduler, http,      clock,
-                           protector, web,   fonts,     debugMode, debug.get()};
+    ShellServices services{window, store, scheduler, http, clock, protector, web, fonts, debug.get()};
     startInterface(services);
     {
         std::lock_guard lock(messagesMutex);

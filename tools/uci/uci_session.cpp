@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "hollmar/engine/engine_service.h"
 #include "hollmar/engine/levels.h"
 
 namespace hollmar {
@@ -48,13 +49,7 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b) {
 
 std::optional<Position> playablePosition(std::string_view fen) {
     Position pos(fen);
-    int kings[2] = {0, 0};
-    for (int sq = 0; sq < 128; ++sq) {
-        if (!onBoard(sq)) continue;
-        const int code = pos.b[sq];
-        if (pieceType(code) == KING) ++kings[pieceColor(code) >> 3];
-    }
-    if (kings[0] != 1 || kings[1] != 1) return std::nullopt;
+    if (!pos.hasBothKings()) return std::nullopt;
     if (pos.inCheck(pos.side ^ 8)) return std::nullopt;
     if (pos.ep >= 0) {
         // The square a pawn of the side not to move just skipped: empty, on the right rank,
@@ -199,12 +194,7 @@ void UciSession::go(const std::vector<std::string_view>& tokens) {
     ThinkOptions options;
     if (level_ != UCI_FULL_STRENGTH) {
         // Exactly the game's level: its depth or time, its noise and random moves.
-        const Level& level = LEVELS[level_];
-        options.depth = level.depth;
-        options.noise = level.noise;
-        options.randomMove = level.randomMove;
-        options.timeMs = level.timeMs;
-        options.vary = movesGiven_ < VARY_BELOW_MOVES;
+        options = levelOptions(level_, movesGiven_ < VARY_BELOW_MOVES);
         options.rnd = rnd_;
     } else if (!infinite) {
         if (depth)

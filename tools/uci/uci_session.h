@@ -25,9 +25,9 @@ namespace hollmar {
 inline constexpr int UCI_FULL_STRENGTH = -1;
 
 // The position a "position" command would set up from a FEN text, or nothing when the text
-// does not describe a position the engine can search safely (a king missing or doubled,
-// the side not to move in check). An en passant square that no pawn could have passed is
-// dropped.
+// does not describe a position the engine can search safely (a king missing, the side not
+// to move in check; a second king of one colour is dropped on reading). An en passant
+// square that no pawn could have passed is dropped.
 std::optional<Position> playablePosition(std::string_view fen);
 
 // "cp 35", "mate 3" or "mate -2".

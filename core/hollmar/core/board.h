@@ -85,6 +85,28 @@ constexpr int CASTLE_WQ = 2;
 constexpr int CASTLE_BK = 4;
 constexpr int CASTLE_BQ = 8;
 
+// The rook that moves with a castling king, found from the king's destination alone.
+constexpr void castleRook(int kingTo, int& corner, int& rookTo) {
+    switch (kingTo) {
+        case SQ_G1:
+            corner = SQ_H1;
+            rookTo = SQ_F1;
+            break;
+        case SQ_C1:
+            corner = SQ_A1;
+            rookTo = SQ_D1;
+            break;
+        case SQ_G8:
+            corner = SQ_H8;
+            rookTo = SQ_F8;
+            break;
+        default:
+            corner = SQ_A8;
+            rookTo = SQ_D8;
+            break;
+    }
+}
+
 // After every move: castle &= CASTLE_MASK[from] & CASTLE_MASK[to].
 inline constexpr std::array<std::uint8_t, 128> CASTLE_MASK = [] {
     std::array<std::uint8_t, 128> mask{};

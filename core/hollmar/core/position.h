@@ -55,6 +55,11 @@ class Position {
     bool attacked(int square, int by) const;
     bool inCheck(int colour) const { return attacked(kings[colour >> 3], colour ^ 8); }
     bool inCheck() const { return inCheck(side); }
+    // One king of each colour on the board: the only boards the rules and the search can
+    // work with. Reads the tracked king squares, which load and make keep.
+    bool hasBothKings() const {
+        return b[kings[0]] == makePiece(KING, WHITE) && b[kings[1]] == makePiece(KING, BLACK);
+    }
     // Appends the pseudo-legal moves of the side to move (captures and forward promotions
     // only when capturesOnly) and returns the same list.
     MoveList& gen(MoveList& list, bool capturesOnly = false) const;

@@ -40,6 +40,8 @@ inline constexpr double IN_THREAD_DELAY_MS = 30;
 // The position a request describes: its start position with every move text that names a
 // legal move made in turn; texts that do not are skipped.
 Position requestPosition(const EngineRequest& request);
+// How a level plays: its depth or time, noise and random moves (level clamped into range).
+ThinkOptions levelOptions(int level, bool vary);
 // The think options a request asks for. A level outside LEVELS is clamped into range.
 ThinkOptions requestOptions(const EngineRequest& request);
 // Answers one request with the given engine (the same steps on every path).

@@ -22,9 +22,8 @@ struct ShellServices {
     DataProtector& protector;
     const WebService& web;
     const AppFonts& fonts;
-    // The debug switch ("hollmar.debug" holds "1") and, when it is on and the socket could
-    // be opened, the control channel to add commands to; null otherwise.
-    bool debugMode = false;
+    // With the debug switch on (see DEBUG_KEY) and the socket open, the control channel to
+    // add commands to; null otherwise.
     DebugChannel* debug = nullptr;
 };
 

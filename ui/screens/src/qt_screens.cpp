@@ -622,9 +622,7 @@ void QtScreens::perform(const QString& action, const QString& argument) {
         bool okSet = false, okIndex = false;
         const int s = parts.value(0).toInt(&okSet);
         const int i = parts.value(1).toInt(&okIndex);
-        if (parts.size() != 2 || !okSet || !okIndex || s < 0 || s >= int(SETS.size()) || i < 0 ||
-            i >= int(SETS[std::size_t(s)].size()))
-            return;
+        if (parts.size() != 2 || !okSet || !okIndex || !puzzleExists(s, i)) return;
         close();
         act_.puzzle(s, i);
     } else if (action == "daily") {

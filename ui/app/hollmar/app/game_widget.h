@@ -35,7 +35,6 @@ struct GameAppServices {
     // Font ids of the registered interface font (-1: the system's face stands in).
     int fontId600 = -1;
     int fontId700 = -1;
-    bool debugMode = false;
     // Adds a command to the debug control channel; empty without a channel.
     std::function<void(const std::string& name,
                        std::function<nlohmann::json(const nlohmann::json&)> handler)>
