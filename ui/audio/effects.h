@@ -14,7 +14,6 @@ bool effectVoices(std::string_view name, double now, VoiceBatch& out);
 
 // The music loop: four chords of eight steps, eighth notes at 72 beats per minute.
 inline constexpr double MUSIC_STEP = 60.0 / 72.0 / 2.0;
-inline constexpr int MUSIC_LOOP_STEPS = 32;
 
 // Equal temperament, A4 (MIDI 69) = 440 Hz.
 double midiFrequency(int note);

@@ -4,7 +4,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
-#include <QWindow>
 #include <cmath>
 #include <random>
 
@@ -19,14 +18,13 @@
 #include "hollmar/screens/qt_screens.h"
 #include "hollmar/screens/screens_commands.h"
 #include "hollmar/style/kit.h"
+#include "hollmar/style/palette.h"
 #include "hollmar/style/layers.h"
 #include "ui/audio/audio_engine.h"
 #include "ui/audio/qt_audio_output.h"
 
 namespace hollmar {
 namespace {
-
-const QColor BACKGROUND(0x13, 0x18, 0x24);
 
 RandomSource systemRandom() {
     auto engine = std::make_shared<std::mt19937_64>(std::random_device{}());
@@ -74,7 +72,6 @@ GameWidget::GameWidget(GameAppServices services, QWidget* parent)
 
 GameWidget::~GameWidget() {
     frameTimer_.stop();
-    if (watchedWindow_) watchedWindow_->removeEventFilter(this);
     qApp->removeEventFilter(this);
     // The content is unloaded: an unfinished game reaches the store first.
     if (started_) controller_->hidden();
@@ -108,11 +105,9 @@ void GameWidget::start() {
 }
 
 void GameWidget::watchWindow() {
+    // The application-wide filter sees the window's own events too.
     QWidget* top = window();
-    if (top && top != this) {
-        top->installEventFilter(this);
-        watchedWindow_ = top;
-    }
+    if (top && top != this) watchedWindow_ = top;
     qApp->installEventFilter(this);
 }
 
@@ -156,7 +151,7 @@ double GameWidget::pixelRatio() const {
 void GameWidget::resizeSurface(int w, int h) {
     if (surface_.width() == w && surface_.height() == h) return;
     surface_ = QImage(std::max(1, w), std::max(1, h), QImage::Format_RGB32);
-    surface_.fill(BACKGROUND);
+    surface_.fill(style::palette::bg);
     if (splash_) splash_->setGeometry(rect());
 }
 
@@ -204,12 +199,11 @@ void GameWidget::capturePointer() {}
 void GameWidget::paintEvent(QPaintEvent*) {
     QPainter p(this);
     if (surface_.isNull()) {
-        p.fillRect(rect(), BACKGROUND);
+        p.fillRect(rect(), style::palette::bg);
         return;
     }
-    QImage shown = surface_;
-    shown.setDevicePixelRatio(dpr_);
-    p.drawImage(0, 0, shown);
+    // Drawn at its own pixel size: no scaling and no copy of the surface.
+    p.drawImage(QRectF(0, 0, surface_.width() / dpr_, surface_.height() / dpr_), surface_);
 }
 
 void GameWidget::resizeEvent(QResizeEvent* event) {

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "hollmar/art/piece_svg.h"
+#include "hollmar/core/board.h"
 
 namespace hollmar {
 
@@ -25,8 +26,8 @@ const QImage& PiecePictures::get(char letter, bool black, double px) {
 }
 
 const QImage& PiecePictures::byType(int type, bool black, double px) {
-    static constexpr char LETTERS[] = "?pnbrqk";
-    return get(type >= 1 && type <= 6 ? LETTERS[type] : '?', black, px);
+    return get(type >= PAWN && type <= KING ? PIECE_LETTERS[static_cast<std::size_t>(type)] : '?',
+               black, px);
 }
 
 }  // namespace hollmar

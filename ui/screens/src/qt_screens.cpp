@@ -12,6 +12,7 @@
 #include "hollmar/screens/screen_texts.h"
 #include "hollmar/style/elements.h"
 #include "hollmar/style/frame.h"
+#include "hollmar/style/palette.h"
 
 namespace hollmar {
 
@@ -96,7 +97,7 @@ class InputSink : public QObject {
 // children stacked under the layer (the HUD, the toasts).
 QImage grabBelow(QWidget& host, QWidget* layer) {
     QImage img(host.size().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
-    img.fill(QColor(0x13, 0x18, 0x24));
+    img.fill(style::palette::bg);
     QPainter p(&img);
     host.render(&p, QPoint(), QRegion(), QWidget::RenderFlags());
     for (QObject* o : host.children()) {

@@ -12,12 +12,6 @@
 namespace hollmar::style {
 
 namespace {
-QColor mix(const QColor& a, const QColor& b, double t) {
-    return QColor::fromRgbF(float(a.redF() + (b.redF() - a.redF()) * t),
-                            float(a.greenF() + (b.greenF() - a.greenF()) * t),
-                            float(a.blueF() + (b.blueF() - a.blueF()) * t),
-                            float(a.alphaF() + (b.alphaF() - a.alphaF()) * t));
-}
 
 QLinearGradient cardGradient(const QRectF& r) {
     QLinearGradient g(r.topLeft(), r.bottomLeft());

@@ -22,12 +22,6 @@ const TextStyle BAR_NAME{14, true, palette::text};
 const TextStyle BAR_MATERIAL{12, false, palette::muted};
 constexpr double STATUS_MIN = 15;
 
-QColor mix(const QColor& a, const QColor& b, double t) {
-    return QColor::fromRgbF(float(a.redF() + (b.redF() - a.redF()) * t),
-                            float(a.greenF() + (b.greenF() - a.greenF()) * t),
-                            float(a.blueF() + (b.blueF() - a.blueF()) * t),
-                            float(a.alphaF() + (b.alphaF() - a.alphaF()) * t));
-}
 }  // namespace
 
 // ---- PauseButton ----------------------------------------------------------------------
@@ -213,19 +207,44 @@ HudTopRow::HudTopRow(StyleKit& kit, QWidget* parent)
 
 // ---- Avatar and player bar ------------------------------------------------------------
 
-void paintAvatar(QPainter& p, QPointF o, bool black, const QImage& piece, double pulse) {
+namespace {
+
+QPainterPath avatarTile(QPointF o) {
+    QPainterPath tile;
+    tile.addRoundedRect(QRectF(o, QSizeF(32, 32)), 9, 9);
+    return tile;
+}
+
+}  // namespace
+
+AvatarShadows avatarShadows(QPointF o, double dpr) {
+    const QPainterPath tile = avatarTile(o);
+    AvatarShadows s;
+    s.topLeft = o;
+    s.dpr = dpr;
+    // The glow sits outside the tile, 14 px soft; thinking fades it in and out.
+    s.glow = makeShadow(tile, {QPointF(0, 0), 14, 0, rgba(243, 200, 107, 0.7)}, dpr);
+    // The inner shadow, cast 3 px upward from below the tile, darkens its lower edge.
+    QPainterPath outside;
+    outside.addRect(QRectF(o, QSizeF(32, 32)).adjusted(-12, -12, 12, 12));
+    outside = outside.subtracted(tile);
+    s.inner = makeShadow(outside, {QPointF(0, -3), 6, 0, rgba(0, 0, 0, 0.3)}, dpr);
+    return s;
+}
+
+void paintAvatar(QPainter& p, const AvatarShadows& shadows, bool black, const QImage& piece,
+                 double pulse) {
+    const QPointF o = shadows.topLeft;
     const QRectF r(o, QSizeF(32, 32));
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
-    QPainterPath tile;
-    tile.addRoundedRect(r, 9, 9);
+    const QPainterPath tile = avatarTile(o);
     if (pulse > 0) {
-        // The glow sits outside the tile, 14 px soft.
-        const ShadowImage glow =
-            makeShadow(tile, {QPointF(0, 0), 14, 0, rgba(243, 200, 107, 0.7 * pulse)},
-                       p.device()->devicePixelRatioF());
-        drawShadow(p, glow);
+        p.save();
+        p.setOpacity(pulse);
+        drawShadow(p, shadows.glow);
+        p.restore();
     }
     // A gradient at 145°: from the top left toward the bottom right, a little steeper.
     const double a = 145 * M_PI / 180;
@@ -235,15 +254,9 @@ void paintAvatar(QPainter& p, QPointF o, bool black, const QImage& piece, double
     g.setColorAt(0, black ? QColor(0x5a, 0x46, 0x32) : QColor(0xf4, 0xe6, 0xc8));
     g.setColorAt(1, black ? QColor(0x20, 0x16, 0x0c) : QColor(0xb8, 0x9a, 0x6a));
     p.fillPath(tile, g);
-    // The inner shadow, cast 3 px upward from below the tile, darkens its lower edge.
-    QPainterPath outside;
-    outside.addRect(r.adjusted(-12, -12, 12, 12));
-    outside = outside.subtracted(tile);
-    const ShadowImage inner = makeShadow(outside, {QPointF(0, -3), 6, 0, rgba(0, 0, 0, 0.3)},
-                                         p.device()->devicePixelRatioF());
     p.save();
     p.setClipPath(tile);
-    drawShadow(p, inner);
+    drawShadow(p, shadows.inner);
     p.restore();
     if (!piece.isNull()) p.drawImage(QRectF(r.center() - QPointF(13, 13), QSizeF(26, 26)), piece);
     const double ring = 1.5 + 0.5 * pulse;
@@ -304,7 +317,10 @@ void PlayerBar::paintEvent(QPaintEvent*) {
                      width() - GLOW_ROOM.left() - GLOW_ROOM.right(), HEIGHT);
     const double cy = bar.center().y();
     double x = bar.left() + 2;
-    paintAvatar(p, QPointF(x, cy - 16), black_, piece_, pulse());
+    const QPointF avatar(x, cy - 16);
+    const double dpr = p.device()->devicePixelRatioF();
+    if (shadows_.dpr != dpr || shadows_.topLeft != avatar) shadows_ = avatarShadows(avatar, dpr);
+    paintAvatar(p, shadows_, black_, piece_, pulse());
     x += 32 + 8;
     const double nameW = textWidth(kit_, BAR_NAME, name_);
     paintText(&p, kit_, BAR_NAME, {{name_}}, QPointF(x, cy - 14 * 1.2 / 2), nameW + 1);

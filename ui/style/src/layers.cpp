@@ -224,10 +224,15 @@ void ToastColumn::toast(const QString& text) {
     const quint64 id = nextId_++;
     const double now = kit_.now();
     toasts_.push_back({id, text, now, {}, {}});
-    kit_.scheduler().after(TOAST_REMOVE_AT_MS, [self = QPointer<ToastColumn>(this), id] {
+    // Frames run while the toast drops in and while it leaves, not while it stands still.
+    const auto self = QPointer<ToastColumn>(this);
+    kit_.scheduler().after(TOAST_EXIT_AT_MS, [self, now] {
+        if (self) self->kit_.animate(self, now + TOAST_REMOVE_AT_MS);
+    });
+    kit_.scheduler().after(TOAST_REMOVE_AT_MS, [self, id] {
         if (self) self->remove(id);
     });
-    kit_.animate(this, now + TOAST_REMOVE_AT_MS);
+    kit_.animate(this, now + DROP_MS);
     show();
     update();
 }
@@ -328,7 +333,6 @@ Splash::Splash(StyleKit& kit, QWidget* parent, bool debug)
     kit_.scheduler().after(removeAt_, [self] {
         if (self) self->remove();
     });
-    kit_.animate(this, start_ + removeAt_);
     show();
     raise();
 }
@@ -361,6 +365,7 @@ bool Splash::isFading() const {
 
 void Splash::startFade() {
     setAttribute(Qt::WA_TransparentForMouseEvents, true);
+    kit_.animate(this, start_ + removeAt_);  // the splash stands still until it fades
     update();
 }
 

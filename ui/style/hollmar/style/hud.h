@@ -97,9 +97,21 @@ class HudTopRow : public QWidget {
     TitleBlock* title_;
 };
 
+// The two blurred pictures of a player's tile at a place and pixel ratio: its glow at full
+// strength and the inner shadow along its lower edge. Made once and reused every frame.
+struct AvatarShadows {
+    ShadowImage glow;
+    ShadowImage inner;
+    QPointF topLeft;
+    double dpr = 0;
+};
+AvatarShadows avatarShadows(QPointF topLeft, double dpr);
+
 // A player's tile: warm gradient (white) or dark one (black), a soft inner shadow along the
 // lower edge, a thin ring, the piece image; while thinking the ring pulses gold with a glow.
-void paintAvatar(QPainter& p, QPointF topLeft, bool black, const QImage& piece, double pulse);
+// `shadows` must be made for the same place and the painter's pixel ratio.
+void paintAvatar(QPainter& p, const AvatarShadows& shadows, bool black, const QImage& piece,
+                 double pulse);
 
 // A player bar: avatar, name, captured pieces (overlapping, clipped at the bar's end) and
 // material text. 36 px tall; its painting (the avatar's glow) reaches past the bar, so it is
@@ -130,6 +142,7 @@ class PlayerBar : public QWidget {
     std::vector<QImage> captures_;
     bool thinking_ = false;
     double thinkingSince_ = 0;
+    AvatarShadows shadows_;
 };
 
 }  // namespace hollmar::style
