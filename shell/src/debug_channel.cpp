@@ -42,14 +42,9 @@ DebugChannel::~DebugChannel() {
 
 void DebugChannel::addCommand(const std::string& name, Handler handler) {
     addAsyncCommand(name,
+                    // dispatch turns an exception into an error answer
                     [handler = std::move(handler)](const nlohmann::json& request, Reply reply) {
-                        nlohmann::json answer;
-                        try {
-                            answer = handler(request);
-                        } catch (const std::exception& e) {
-                            answer = {{"error", e.what()}};
-                        }
-                        reply(std::move(answer));
+                        reply(handler(request));
                     });
 }
 
@@ -119,13 +114,6 @@ void DebugChannel::dispatch(QLocalSocket* socket, const std::string& line) {
         return;
     }
     const std::string name = (*request)["cmd"].get<std::string>();
-    const auto it = commands_.find(name);
-    if (it == commands_.end()) {
-        nlohmann::json answer = errorAnswer("unknown command: " + name);
-        if (request->contains("id")) answer["id"] = (*request)["id"];
-        send(socket, answer);
-        return;
-    }
     QPointer<QLocalSocket> target(socket);
     auto answered = std::make_shared<bool>(false);
     nlohmann::json id = request->contains("id") ? (*request)["id"] : nlohmann::json();
@@ -149,6 +137,11 @@ void DebugChannel::dispatch(QLocalSocket* socket, const std::string& line) {
         if (!id.is_null()) answer["id"] = id;
         send(target, answer);
     };
+    const auto it = commands_.find(name);
+    if (it == commands_.end()) {
+        reply({{"error", "unknown command: " + name}});
+        return;
+    }
     try {
         it->second(*request, reply);
     } catch (const std::exception& e) {

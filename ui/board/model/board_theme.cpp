@@ -1,8 +1,5 @@
 #include "hollmar/board/board_theme.h"
 
-#include <algorithm>
-#include <cmath>
-
 #include "hollmar/art/piece_colors.h"
 
 namespace hollmar {
@@ -38,16 +35,8 @@ BoardTheme themeInForce(const std::optional<BoardTheme>& look, std::string_view 
 }
 
 std::string shadeHex(std::string_view hex, double t) {
-    const unsigned rgb = parseHex(hex).value_or(0);
-    unsigned out = 0;
-    for (int shift = 16; shift >= 0; shift -= 8) {
-        const double c = (rgb >> shift) & 255;
-        const double v = t < 0 ? c * (1 + t) : c + (255 - c) * t;
-        // Halves round up; the bias keeps an exact half from falling just short of it.
-        const int rounded = std::clamp(static_cast<int>(std::floor(v + 0.5 + 1e-9)), 0, 255);
-        out |= static_cast<unsigned>(rounded) << shift;
-    }
-    return formatHex(out);
+    // Towards black for negative amounts, towards white for positive ones.
+    return t < 0 ? mixHex(hex, "#000000", -t) : mixHex(hex, "#ffffff", t);
 }
 
 }  // namespace hollmar
