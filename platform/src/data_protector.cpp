@@ -56,6 +56,11 @@ bool readKey(const std::filesystem::path& file, std::vector<unsigned char>& key)
         ok = ::read(fd, key.data(), KEY_SIZE) == ssize_t(KEY_SIZE);
     }
     ::close(fd);
+    if (!ok && !key.empty()) {
+        // A partial read must not pass for a loaded key.
+        sodium_memzero(key.data(), key.size());
+        key.clear();
+    }
     return ok;
 }
 
@@ -90,10 +95,9 @@ bool DataProtector::loadKey() {
     std::filesystem::create_directories(folder_, ec);
     if (readKey(keyFile(), key_)) return true;
     // A damaged key file cannot open anything any more; replace it.
-    if (std::filesystem::exists(keyFile(), ec) && std::filesystem::is_regular_file(keyFile(), ec))
+    if (std::filesystem::is_regular_file(keyFile(), ec))
         std::filesystem::remove(keyFile(), ec);
     if (!createKey(keyFile())) return false;
-    key_.clear();
     return readKey(keyFile(), key_);
 #endif
 }
