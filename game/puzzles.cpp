@@ -89,14 +89,6 @@ bool puzzleExists(int set, int index) {
            index < static_cast<int>(SETS[static_cast<std::size_t>(set)].size());
 }
 
-int pieceCount(std::string_view fen) {
-    int count = 0;
-    for (char c : fen.substr(0, fen.find(' '))) {
-        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) ++count;
-    }
-    return count;
-}
-
 std::string puzzleId(int set, int index) {
     return std::to_string(set + 1) + "-" + std::to_string(index);
 }

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "hollmar/core/board.h"
+
 namespace hollmar {
 
 class Clock;
@@ -42,9 +44,6 @@ inline constexpr std::int64_t DAILY_EPOCH = 1767225600000;
 // The daily step through the pool: 7919 mod 523 = 74, and 523 is prime, so 523
 // consecutive days visit every puzzle once.
 inline constexpr int DAILY_STEP = 7919;
-
-// Number of pieces in a FEN's board field (its letters before the first space).
-int pieceCount(std::string_view fen);
 
 // "1-0" for the first "Mate in 1" puzzle: set + 1, "-", index within the set.
 std::string puzzleId(int set, int index);

@@ -14,4 +14,12 @@ int squareIndex(std::string_view text) {
     return (text[0] - 'a') + (text[1] - '1') * 16;
 }
 
+int pieceCount(std::string_view fen) {
+    int count = 0;
+    for (char c : fen.substr(0, fen.find(' '))) {
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) ++count;
+    }
+    return count;
+}
+
 }  // namespace hollmar

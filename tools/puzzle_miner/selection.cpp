@@ -73,13 +73,6 @@ std::uint64_t fnv1a(const std::string& text) {
     return h;
 }
 
-int countPieces(const std::string& fen) {
-    int count = 0;
-    for (char c : fen.substr(0, fen.find(' ')))
-        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) ++count;
-    return count;
-}
-
 std::vector<Candidate> readPool(const std::string& path) {
     std::set<std::string> anchorFens;
     for (const Anchor& a : ANCHORS) anchorFens.insert(a.fen);
@@ -99,7 +92,7 @@ std::vector<Candidate> readPool(const std::string& path) {
         c.kind = f[4];
         c.game = f[5];
         c.ply = std::atoi(f[6].c_str());
-        c.pieces = countPieces(c.fen);
+        c.pieces = pieceCount(c.fen);
         c.white = c.fen.find(" w ") != std::string::npos;
         c.order = fnv1a(c.fen);
         // Only the anchors may have nine pieces or fewer, or promote with the key.

@@ -38,6 +38,8 @@ std::string squareName(int square);
 // that is not a square name gives some index that may lie off the board. Text shorter than
 // two characters gives -1.
 int squareIndex(std::string_view text);
+// Number of pieces in a FEN's board field (its letters before the first space).
+int pieceCount(std::string_view fen);
 
 // ---- piece codes: type in the low three bits, 8 for black ----
 constexpr int WHITE = 0;
