@@ -51,7 +51,6 @@ void ActionControl::changeEvent(QEvent* e) {
         setPressed(false);
         setHovered(false);
     }
-    if (e->type() == QEvent::EnabledChange) update();
     QWidget::changeEvent(e);
 }
 

@@ -133,10 +133,6 @@ QSize PieceStage::sizeHint() const {
     return QSize(int(2 * SIDE + MIDDLE + 2 * GAP), int(MIDDLE + BELOW));
 }
 
-void PieceStage::showEvent(QShowEvent*) {
-    kit_.animate(this);
-}
-
 void PieceStage::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::SmoothPixmapTransform);

@@ -337,11 +337,6 @@ Splash::Splash(StyleKit& kit, QWidget* parent, bool debug)
     raise();
 }
 
-void Splash::setLogo(const QImage& logo) {
-    logo_ = logo;
-    update();
-}
-
 void Splash::setLogoSvg(const QByteArray& svg) {
     delete svg_;
     svg_ = new QSvgRenderer(svg, this);
@@ -383,10 +378,7 @@ const TextStyle CAPTION{15, false, QColor(0x98, 0xa2, 0xb3), 1.2, 0.12, true, Qt
 
 QRectF Splash::logoRect() const {
     QSizeF natural(340, 170);
-    if (svg_)
-        natural = svg_->defaultSize();
-    else if (!logo_.isNull())
-        natural = logo_.deviceIndependentSize();
+    if (svg_) natural = svg_->defaultSize();
     const double w = std::min(LOGO_SHARE * width(), LOGO_MAX);
     const double h = natural.width() > 0 ? w * natural.height() / natural.width() : 0;
     const double block = h + CAPTION_GAP + CAPTION.px * CAPTION.lineHeight;
@@ -400,10 +392,7 @@ void Splash::paintEvent(QPaintEvent*) {
     p.setOpacity(opacity());
     p.fillRect(rect(), palette::bg);
     const QRectF logo = logoRect();
-    if (svg_)
-        svg_->render(&p, logo);
-    else if (!logo_.isNull())
-        p.drawImage(logo, logo_);
+    if (svg_) svg_->render(&p, logo);
     paintText(&p, kit_, CAPTION, {{QStringLiteral("a orvane game")}},
               QPointF(0, logo.bottom() + CAPTION_GAP), width());
 }

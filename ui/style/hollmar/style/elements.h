@@ -55,7 +55,6 @@ class PieceStage : public QWidget {
 
   protected:
     void paintEvent(QPaintEvent*) override;
-    void showEvent(QShowEvent*) override;
 
   private:
     StyleKit& kit_;

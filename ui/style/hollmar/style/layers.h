@@ -121,11 +121,9 @@ class Splash : public QWidget {
     static constexpr double LOGO_SHARE = 0.62, LOGO_MAX = 340, CAPTION_GAP = 18;
 
     Splash(StyleKit& kit, QWidget* parent, bool debug);
-    void setLogo(const QImage& logo);        // a picture, scaled to fit
     void setLogoSvg(const QByteArray& svg);  // drawn crisp at any size
     double opacity() const;
     bool isFading() const;
-    bool isRemoved() const { return removed_; }
     QRectF logoRect() const;
 
   signals:
@@ -141,7 +139,6 @@ class Splash : public QWidget {
     StyleKit& kit_;
     double start_;
     double fadeAt_, removeAt_;
-    QImage logo_;
     QSvgRenderer* svg_ = nullptr;
     bool removed_ = false;
 };
