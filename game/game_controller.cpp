@@ -144,7 +144,7 @@ void GameController::relayout() {
     view_.top = 118;
     view_.bottomSpace = 140;
     view_.layout(w, h, dpr);
-    const double f = std::max(14.0, std::round(0.36 * view_.sq));
+    const double f = view_.frameWidth();
     if (screens_)
         screens_->placeBars(view_.by - f - 42, view_.by + view_.size + f + 6, view_.bx - f,
                             view_.size + 2 * f);

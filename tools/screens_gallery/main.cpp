@@ -161,7 +161,7 @@ int main(int argc, char** argv) {
         }
     };
     auto placeBars = [&] {
-        const int f = std::max(14, int(std::lround(0.36 * view.sq)));
+        const double f = view.frameWidth();
         screens.placeBars(view.by - f - 42, view.by + view.size + f + 6, view.bx - f,
                           view.size + 2 * f);
     };
