@@ -116,9 +116,3 @@ TEST(QtAudioOutput, PlaysWhenThereIsADeviceAndIsSilentOtherwise) {
 
 }  // namespace
 }  // namespace hollmar
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
