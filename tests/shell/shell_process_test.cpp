@@ -9,49 +9,17 @@
 #include <QTest>
 #include <filesystem>
 
-#include "build_settings.h"
-#include "hollmar/platform/sqlite_key_value_store.h"
-#include "hollmar/shell/debug_channel.h"
+#include "test_program.h"
 
 namespace hollmar {
 namespace {
 
 namespace fs = std::filesystem;
 
-// The program with its per-user data in a folder of the test's own.
-class Program {
-  public:
-    explicit Program(std::optional<std::string> debugSwitch) {
-        if (debugSwitch) {
-            SqliteKeyValueStore store(dataFolder() / "store.sqlite3");
-            store.set("hollmar.debug", *debugSwitch);
-        }
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("XDG_DATA_HOME"), home_.path());
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        process_.setProcessEnvironment(env);
-        process_.start(QStringLiteral(HOLLMAR_EXE), {});
-    }
-    ~Program() {
-        process_.kill();
-        process_.waitForFinished(5000);
-    }
-    fs::path dataFolder() const {
-        return fs::path(home_.path().toStdString()) / settings::IDENTIFIER;
-    }
-    QString socketName() const { return debugSocketName(dataFolder()); }
-    QProcess& process() { return process_; }
-
-  private:
-    QTemporaryDir home_;
-    QProcess process_;
-};
+using testing::TestProgram;
 
 nlohmann::json ask(QLocalSocket& socket, const std::string& line) {
-    socket.write(QByteArray::fromStdString(line + "\n"));
-    socket.flush();
-    if (!QTest::qWaitFor([&] { return socket.canReadLine(); }, 10000)) return nullptr;
-    return nlohmann::json::parse(socket.readLine().toStdString());
+    return testing::ask(socket, line, 10000);
 }
 
 TEST(Program, StartFailureEndsWithTheMessageAndANonZeroCode) {
@@ -84,14 +52,9 @@ TEST(Program, StartFailureEndsWithTheMessageAndANonZeroCode) {
 }
 
 TEST(Program, DebugChannelAnswersWhenTheSwitchIsOn) {
-    Program program("1");
+    TestProgram program("1");
     QLocalSocket socket;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            socket.connectToServer(program.socketName());
-            return socket.waitForConnected(100);
-        },
-        20000))
+    ASSERT_TRUE(program.connect(socket, 20000))
         << "no debug channel at " << program.socketName().toStdString();
 
     const nlohmann::json pong = ask(socket, "ping");
@@ -123,7 +86,7 @@ TEST(Program, NoDebugChannelWithoutTheSwitch) {
          {std::optional<std::string>(), std::optional<std::string>("0"),
           std::optional<std::string>("true")}) {
         SCOPED_TRACE(value.value_or("(absent)"));
-        Program program(value);
+        TestProgram program(value);
         ASSERT_TRUE(program.process().waitForStarted(10000));
         // Long enough for the window to be up and a channel to be opened.
         QTest::qWait(1500);

@@ -3,68 +3,27 @@
 #include <gtest/gtest.h>
 
 #include <QLocalSocket>
-#include <QProcess>
-#include <QTemporaryDir>
 #include <QTest>
-#include <filesystem>
 
-#include "build_settings.h"
 #include "game/save_data.h"
 #include "hollmar/engine/engine.h"
 #include "hollmar/platform/sqlite_key_value_store.h"
-#include "hollmar/shell/debug_channel.h"
+#include "test_program.h"
 
 namespace hollmar {
 namespace {
 
-namespace fs = std::filesystem;
 using nlohmann::json;
-
-class Program {
-  public:
-    Program() {
-        SqliteKeyValueStore store(dataFolder() / "store.sqlite3");
-        store.set("hollmar.debug", "1");
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("XDG_DATA_HOME"), home_.path());
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        process_.setProcessEnvironment(env);
-        process_.start(QStringLiteral(HOLLMAR_EXE), {});
-    }
-    ~Program() { stop(); }
-    void stop() {
-        if (process_.state() == QProcess::NotRunning) return;
-        process_.kill();
-        process_.waitForFinished(5000);
-    }
-    fs::path dataFolder() const {
-        return fs::path(home_.path().toStdString()) / settings::IDENTIFIER;
-    }
-    bool connect(QLocalSocket& socket) {
-        return QTest::qWaitFor(
-            [&] {
-                socket.connectToServer(debugSocketName(dataFolder()));
-                return socket.waitForConnected(100);
-            },
-            30000);
-    }
-
-  private:
-    QTemporaryDir home_;
-    QProcess process_;
-};
+using testing::TestProgram;
 
 json ask(QLocalSocket& socket, const std::string& line) {
-    socket.write(QByteArray::fromStdString(line + "\n"));
-    socket.flush();
-    if (!QTest::qWaitFor([&] { return socket.canReadLine(); }, 20000)) return nullptr;
-    return json::parse(socket.readLine().toStdString());
+    return testing::ask(socket, line, 20000);
 }
 
 TEST(FullGame, AgainstRookieThroughTheDebugChannel) {
-    Program program;
+    TestProgram program("1");
     QLocalSocket socket;
-    ASSERT_TRUE(program.connect(socket)) << "no debug channel";
+    ASSERT_TRUE(program.connect(socket, 30000)) << "no debug channel";
 
     json answer = ask(socket, "start ai rookie white");
     ASSERT_EQ(answer["ok"], true) << answer.dump();

@@ -6,22 +6,16 @@
 
 #include <QDir>
 #include <QLocalSocket>
-#include <QProcess>
-#include <QTemporaryDir>
 #include <QTest>
-#include <filesystem>
 #include <memory>
 
-#include "build_settings.h"
 #include "game/puzzles.h"
 #include "hollmar/engine/engine.h"
-#include "hollmar/platform/sqlite_key_value_store.h"
-#include "hollmar/shell/debug_channel.h"
+#include "test_program.h"
 
 namespace hollmar {
 namespace {
 
-namespace fs = std::filesystem;
 using json = nlohmann::json;
 
 bool contains(const json& list, const std::string& text) {
@@ -33,25 +27,11 @@ bool contains(const json& list, const std::string& text) {
 class WholeGame : public ::testing::Test {
   protected:
     void SetUp() override {
-        ASSERT_TRUE(home_.isValid());
-        SqliteKeyValueStore store(fs::path(home_.path().toStdString()) / settings::IDENTIFIER /
-                                  "store.sqlite3");
-        ASSERT_TRUE(store.set("hollmar.debug", "1"));
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("XDG_DATA_HOME"), home_.path());
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        process_.setProcessEnvironment(env);
-        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process_.start(QStringLiteral(HOLLMAR_EXE), {});
-        const QString name =
-            debugSocketName(fs::path(home_.path().toStdString()) / settings::IDENTIFIER);
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] {
-                socket_.connectToServer(name);
-                return socket_.waitForConnected(100);
-            },
-            30000))
-            << "no debug channel at " << name.toStdString();
+        ASSERT_TRUE(program_.valid());
+        ASSERT_TRUE(program_.storeDebugSwitch("1"));
+        program_.start(QProcess::ForwardedErrorChannel);
+        ASSERT_TRUE(program_.connect(socket_, 30000))
+            << "no debug channel at " << program_.socketName().toStdString();
         shots_ = QDir(qEnvironmentVariableIsEmpty("HOLLMAR_SHOTS")
                           ? QStringLiteral(HOLLMAR_SHOTS_DEFAULT)
                           : qEnvironmentVariable("HOLLMAR_SHOTS"));
@@ -59,17 +39,12 @@ class WholeGame : public ::testing::Test {
         ASSERT_TRUE(shots_.mkpath("."));
         engine_ = std::make_unique<Engine>();
     }
-    void TearDown() override {
-        process_.kill();
-        process_.waitForFinished(5000);
-    }
+    void TearDown() override { program_.stop(); }
 
     json ask(const std::string& line) {
-        socket_.write(QByteArray::fromStdString(line + "\n"));
-        socket_.flush();
-        if (!QTest::qWaitFor([&] { return socket_.canReadLine(); }, 20000))
-            return {{"ok", false}, {"error", "no answer to " + line}};
-        return json::parse(socket_.readLine().toStdString());
+        json answer = testing::ask(socket_, line, 20000);
+        if (answer.is_null()) return {{"ok", false}, {"error", "no answer to " + line}};
+        return answer;
     }
     json screen() { return ask("screen"); }
     json state() { return ask("state")["state"]; }
@@ -146,8 +121,7 @@ class WholeGame : public ::testing::Test {
         return made;
     }
 
-    QTemporaryDir home_;
-    QProcess process_;
+    testing::TestProgram program_;
     QLocalSocket socket_;
     QDir shots_;
     int step_ = 0;

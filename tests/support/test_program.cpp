@@ -1,0 +1,61 @@
+#include "test_program.h"
+
+#include <QTest>
+
+#include "build_settings.h"
+#include "hollmar/platform/sqlite_key_value_store.h"
+#include "hollmar/shell/debug_channel.h"
+
+namespace hollmar::testing {
+
+TestProgram::TestProgram(const std::optional<std::string>& debugSwitch) {
+    if (debugSwitch) storeDebugSwitch(*debugSwitch);
+    start();
+}
+
+bool TestProgram::storeDebugSwitch(const std::string& value) {
+    SqliteKeyValueStore store(dataFolder() / "store.sqlite3");
+    return store.set("hollmar.debug", value);
+}
+
+void TestProgram::start(QProcess::ProcessChannelMode channels) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home_.path());
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    process_.setProcessEnvironment(env);
+    process_.setProcessChannelMode(channels);
+    process_.start(QStringLiteral(HOLLMAR_EXE), {});
+}
+
+void TestProgram::stop() {
+    if (process_.state() == QProcess::NotRunning) return;
+    process_.kill();
+    process_.waitForFinished(5000);
+}
+
+std::filesystem::path TestProgram::dataFolder() const {
+    return std::filesystem::path(home_.path().toStdString()) / settings::IDENTIFIER;
+}
+
+QString TestProgram::socketName() const {
+    return debugSocketName(dataFolder());
+}
+
+bool TestProgram::connect(QLocalSocket& socket, int ms) {
+    const QString name = socketName();
+    return QTest::qWaitFor(
+        [&] {
+            socket.connectToServer(name);
+            return socket.waitForConnected(100);
+        },
+        ms);
+}
+
+nlohmann::json ask(QLocalSocket& socket, const std::string& line, int ms) {
+    socket.write(QByteArray::fromStdString(line + "\n"));
+    socket.flush();
+    if (!QTest::qWaitFor([&] { return socket.canReadLine(); }, ms)) return nullptr;
+    return nlohmann::json::parse(socket.readLine().toStdString());
+}
+
+}  // namespace hollmar::testing
