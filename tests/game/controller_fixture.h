@@ -13,30 +13,9 @@
 
 #include "game/game_controller.h"
 #include "hollmar/ports/virtual_scheduler.h"
+#include "memory_store.h"
 
 namespace hollmar::testing {
-
-class MemoryStore final : public KeyValueStore {
-  public:
-    std::optional<std::string> get(const std::string& key) override {
-        auto it = entries.find(key);
-        if (it == entries.end()) return std::nullopt;
-        return it->second;
-    }
-    bool set(const std::string& key, const std::string& value) override {
-        ++writes;
-        entries[key] = value;
-        return true;
-    }
-    bool remove(const std::string& key) override { return entries.erase(key) > 0; }
-    std::vector<std::string> keys() override {
-        std::vector<std::string> out;
-        for (auto& [k, v] : entries) out.push_back(k);
-        return out;
-    }
-    std::map<std::string, std::string> entries;
-    int writes = 0;
-};
 
 // Every call the controller makes outside, in order, as short texts ("sound:move").
 struct CallLog {

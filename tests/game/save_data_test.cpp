@@ -2,38 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
 #include <string>
 
+#include "memory_store.h"
+
 namespace hollmar {
-namespace {
 
-// A store held in memory; `refuse` makes every read and write fail like a broken store.
-class MemoryStore final : public KeyValueStore {
-  public:
-    std::optional<std::string> get(const std::string& key) override {
-        if (refuse) return std::nullopt;
-        auto it = entries.find(key);
-        if (it == entries.end()) return std::nullopt;
-        return it->second;
-    }
-    bool set(const std::string& key, const std::string& value) override {
-        if (refuse) return false;
-        entries[key] = value;
-        return true;
-    }
-    bool remove(const std::string& key) override { return entries.erase(key) > 0; }
-    std::vector<std::string> keys() override {
-        std::vector<std::string> out;
-        for (const auto& entry : entries) out.push_back(entry.first);
-        return out;
-    }
-
-    std::map<std::string, std::string> entries;
-    bool refuse = false;
-};
-
-}  // namespace
+using testing::MemoryStore;
 
 // Failures show the record as its stored text.
 void PrintTo(const SaveRecord& record, std::ostream* os) {

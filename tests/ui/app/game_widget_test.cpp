@@ -5,28 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <QTest>
-#include <map>
 
 #include "hollmar/platform/qt_scheduler.h"
 #include "hollmar/platform/system_clock.h"
+#include "memory_store.h"
 
 namespace hollmar {
 namespace {
 
-class MemoryStore final : public KeyValueStore {
-  public:
-    std::optional<std::string> get(const std::string& key) override {
-        auto it = entries.find(key);
-        return it == entries.end() ? std::nullopt : std::optional(it->second);
-    }
-    bool set(const std::string& key, const std::string& value) override {
-        entries[key] = value;
-        return true;
-    }
-    bool remove(const std::string& key) override { return entries.erase(key) > 0; }
-    std::vector<std::string> keys() override { return {}; }
-    std::map<std::string, std::string> entries;
-};
+using testing::MemoryStore;
 
 class GameWidgetTest : public ::testing::Test {
   protected:
