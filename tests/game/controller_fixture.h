@@ -175,12 +175,13 @@ class ScriptedEngine final : public EnginePort {
         waiting.push_back(std::move(reply));
     }
     // Answers the oldest waiting request.
-    void answer(const std::string& move) {
+    void answer(const std::string& move, int score = 0) {
         ASSERT_FALSE(waiting.empty());
         auto reply = std::move(waiting.front());
         waiting.pop_front();
         EngineReply r;
         r.move = move;
+        r.score = score;
         reply(r);
     }
     std::vector<EngineRequest> requests;

@@ -79,16 +79,6 @@ class PuzzlePlayTest : public ControllerTest {
             game->promote(static_cast<int>(types.find(text[4])));
         }
     }
-    // Answers the oldest waiting engine request.
-    void answer(const std::string& move, int score = 0) {
-        ASSERT_FALSE(engine->waiting.empty());
-        auto reply = std::move(engine->waiting.front());
-        engine->waiting.pop_front();
-        EngineReply r;
-        r.move = move;
-        r.score = score;
-        reply(r);
-    }
     // The opponent's reply, made 350 ms after the answer: its first move that allows no
     // mate at once, as a good defence would, else its first move.
     void reply() {
@@ -101,7 +91,7 @@ class PuzzlePlayTest : public ControllerTest {
             return holds;
         });
         if (!defence) defence = pos.legal()[0];
-        answer(uci(defence));
+        engine->answer(uci(defence));
         scheduler.advance(PuzzleTimings::REPLY_PAUSE);
         ASSERT_FALSE(play().busy);
     }
@@ -120,7 +110,7 @@ class PuzzlePlayTest : public ControllerTest {
                 text = uci(firstMoveWhere(pos, forcesMateInTwo));
             solverMove(text);
             if (play().ended) break;
-            if (engine->requests.back().kind == "eval") answer("", MATED_IN_2);
+            if (engine->requests.back().kind == "eval") engine->answer("", MATED_IN_2);
             reply();
         }
         ASSERT_TRUE(play().ended);
@@ -240,7 +230,7 @@ TEST_F(PuzzlePlayTest, MateInTwoWantsTheStoredMoveAndThenAMate) {
     EXPECT_EQ(asked.timeMs, 500);
 
     const std::string defence = uci(game->state().pos.legal()[0]);
-    answer(defence);
+    engine->answer(defence);
     scheduler.advance(349);
     EXPECT_EQ(play().moves.size(), 1u);
     scheduler.advance(1);
@@ -292,7 +282,7 @@ TEST_F(PuzzlePlayTest, MateInThreeMiddleMoveIsCheckedByTheEngine) {
         EXPECT_EQ(check.moves.size(), 3u);
         EXPECT_EQ(check.timeMs, 500);
 
-        answer("", score);
+        engine->answer("", score);
         if (accepted) {
             EXPECT_EQ(play().puzMade, 2) << score;
             EXPECT_EQ(engine->requests.back().kind, "hint");
@@ -324,7 +314,7 @@ TEST_F(PuzzlePlayTest, AnswersAndStepsOfAnEarlierPlayAreDropped) {
     // The reply's answer after the menu and a new puzzle.
     game->menu();
     game->puzzle(1, 1);
-    answer(uci(game->state().pos.legal()[0]));
+    engine->answer(uci(game->state().pos.legal()[0]));
     scheduler.advance(1000);
     EXPECT_TRUE(play().moves.empty());
     EXPECT_FALSE(play().busy);
@@ -335,7 +325,7 @@ TEST_F(PuzzlePlayTest, AnswersAndStepsOfAnEarlierPlayAreDropped) {
     reply();
     game->commitMove(firstMoveWhere(play().pos, forcesMateInTwo));
     game->again();
-    answer("", MATED_IN_2);
+    engine->answer("", MATED_IN_2);
     EXPECT_EQ(play().puzMade, 0);
     EXPECT_EQ(engine->requests.back().kind, "eval");
     EXPECT_TRUE(play().moves.empty());
@@ -351,7 +341,7 @@ TEST_F(PuzzlePlayTest, AnswersAndStepsOfAnEarlierPlayAreDropped) {
 TEST_F(PuzzlePlayTest, AReplyNamingNoMoveLeavesThePosition) {
     game->puzzle(1, 0);
     solverMove("c1e3");
-    answer("");
+    engine->answer("");
     scheduler.advance(350);
     EXPECT_FALSE(play().busy);
     EXPECT_EQ(play().moves.size(), 1u);
@@ -376,7 +366,7 @@ TEST_F(PuzzlePlayTest, HintShowsTheStoredMoveFirstAndThenAsksTheEngine) {
     EXPECT_EQ(engine->requests.back().moves.size(), 2u);
     EXPECT_TRUE(play().busy);
     const Move mate = matingMoves(game->state().pos).at(0);
-    answer(uci(mate));
+    engine->answer(uci(mate));
     EXPECT_EQ(view().hint, (std::pair{moveFrom(mate), moveTo(mate)}));
 
     // A hint while the reply is awaited is refused.
