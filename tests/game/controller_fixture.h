@@ -193,31 +193,48 @@ class ScriptedEngine final : public EnginePort {
     VirtualScheduler& scheduler_;
 };
 
-class ControllerTest : public ::testing::Test {
-  public:  // row tables reach the fixture through lambdas
-    ControllerTest() {
-        sound = std::make_unique<RecordingSound>(log);
-        meta = std::make_unique<RecordingMeta>(log);
-        host = std::make_unique<RecordingHost>(log, scheduler);
-        engine = std::make_unique<ScriptedEngine>(scheduler);
+// The stand-ins a controller is built on, for tests that build one themselves.
+struct ControllerRig {
+    ControllerRig()
+        : sound(std::make_unique<RecordingSound>(log)),
+          meta(std::make_unique<RecordingMeta>(log)),
+          host(std::make_unique<RecordingHost>(log, scheduler)),
+          engine(std::make_unique<ScriptedEngine>(scheduler)) {}
+
+    // The controller's dependencies on `store`: the scripted engine unless `engineOverride`
+    // names another, and screens that are kept in `screens`.
+    GameDeps deps(KeyValueStore& store) {
+        return GameDeps{scheduler,
+                        store,
+                        *sound,
+                        engineOverride ? *engineOverride : *engine,
+                        *meta,
+                        *host,
+                        [this](SaveRecord&, Act&) {
+                            auto s = std::make_unique<RecordingScreens>(log);
+                            screens = s.get();
+                            log.add("screens");
+                            return s;
+                        },
+                        [this] { return randomValue; }};
     }
 
+    CallLog log;
+    VirtualScheduler scheduler;
+    std::unique_ptr<RecordingSound> sound;
+    std::unique_ptr<RecordingMeta> meta;
+    std::unique_ptr<RecordingHost> host;
+    std::unique_ptr<ScriptedEngine> engine;
+    EnginePort* engineOverride = nullptr;  // another engine instead of the scripted one
+    RecordingScreens* screens = nullptr;
+    double randomValue = 0.25;
+};
+
+class ControllerTest : public ::testing::Test, public ControllerRig {
+  public:  // row tables reach the fixture through lambdas
     // Builds the controller and runs its start-up; the store may be prepared before.
     void startUp() {
-        GameDeps deps{scheduler,
-                      store,
-                      *sound,
-                      engineOverride ? *engineOverride : *engine,
-                      *meta,
-                      *host,
-                      [this](SaveRecord&, Act&) {
-                          auto s = std::make_unique<RecordingScreens>(log);
-                          screens = s.get();
-                          log.add("screens");
-                          return s;
-                      },
-                      [this] { return randomValue; }};
-        game = std::make_unique<GameController>(std::move(deps));
+        game = std::make_unique<GameController>(deps(store));
         game->start();
     }
 
@@ -243,16 +260,7 @@ class ControllerTest : public ::testing::Test {
     }
     SaveRecord saved() { return loadSave(store); }
 
-    CallLog log;
-    VirtualScheduler scheduler;
     MemoryStore store;
-    std::unique_ptr<RecordingSound> sound;
-    std::unique_ptr<RecordingMeta> meta;
-    std::unique_ptr<RecordingHost> host;
-    std::unique_ptr<ScriptedEngine> engine;
-    EnginePort* engineOverride = nullptr;  // another engine instead of the scripted one
-    RecordingScreens* screens = nullptr;
-    double randomValue = 0.25;
     std::unique_ptr<GameController> game;
 };
 

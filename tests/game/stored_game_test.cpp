@@ -22,26 +22,9 @@ namespace {
 // ends is followed by a new one.
 [[noreturn]] void playForEver(const std::filesystem::path& file, unsigned seed) {
     SqliteKeyValueStore store(file);
-    CallLog log;
-    VirtualScheduler scheduler;
-    RecordingSound sound(log);
-    RecordingMeta meta(log);
-    RecordingHost host(log, scheduler);
-    ScriptedEngine engine(scheduler);
-    RecordingScreens* screens = nullptr;
-    GameDeps deps{scheduler,
-                  store,
-                  sound,
-                  engine,
-                  meta,
-                  host,
-                  [&](SaveRecord&, Act&) {
-                      auto s = std::make_unique<RecordingScreens>(log);
-                      screens = s.get();
-                      return s;
-                  },
-                  [] { return 0.3; }};
-    GameController game(std::move(deps));
+    ControllerRig rig;
+    rig.randomValue = 0.3;
+    GameController game(rig.deps(store));
     game.start();
     if (game.save().game)
         game.resume();
@@ -55,7 +38,7 @@ namespace {
         game.selectSquare(moveFrom(m));
         game.tryMove(moveFrom(m), moveTo(m));
         if (!game.state().promoChoices.empty()) game.promote(movePromo(m));
-        scheduler.advance(500);
+        rig.scheduler.advance(500);
     }
 }
 
@@ -93,21 +76,9 @@ TEST(StoredGameDurability, SurvivesAKillAtAnyMomentAndResumesWithItsMoves) {
         longest = std::max(longest, record.game->moves.size());
 
         // The next start offers the game and resumes it with all its moves.
-        CallLog log;
-        VirtualScheduler scheduler;
-        RecordingSound sound(log);
-        RecordingMeta meta(log);
-        RecordingHost host(log, scheduler);
-        ScriptedEngine engine(scheduler);
-        GameDeps deps{scheduler,
-                      store,
-                      sound,
-                      engine,
-                      meta,
-                      host,
-                      [&](SaveRecord&, Act&) { return std::make_unique<RecordingScreens>(log); },
-                      [] { return 0.3; }};
-        GameController game(std::move(deps));
+        ControllerRig rig;
+        rig.randomValue = 0.3;
+        GameController game(rig.deps(store));
         game.start();
         game.resume();
         EXPECT_EQ(game.state().moves, record.game->moves);
