@@ -4,11 +4,13 @@
 // virtual: nothing happens until the test advances the scheduler.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <deque>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "game/game_controller.h"
@@ -193,6 +195,26 @@ class ScriptedEngine final : public EnginePort {
     VirtualScheduler& scheduler_;
 };
 
+// Forwards to the real engine service and records what goes through it.
+class CountingEngine final : public EnginePort {
+  public:
+    explicit CountingEngine(EngineService& service) : port_(service) {}
+    void ask(const EngineRequest& request, ReplyFn reply) override {
+        ++asked;
+        requests.push_back(request);
+        port_.ask(request, [this, reply = std::move(reply)](const EngineReply& r) {
+            replies.push_back(r);
+            reply(r);
+        });
+    }
+    int asked = 0;
+    std::vector<EngineRequest> requests;
+    std::vector<EngineReply> replies;
+
+  private:
+    EngineServicePort port_;
+};
+
 // The stand-ins a controller is built on, for tests that build one themselves.
 struct ControllerRig {
     ControllerRig()
@@ -238,6 +260,26 @@ class ControllerTest : public ::testing::Test, public ControllerRig {
         game->start();
     }
 
+    // The real engine service and its worker thread answer instead of the scripted engine;
+    // called before startUp.
+    void useRealEngine() {
+        service = std::make_unique<EngineService>(scheduler);
+        counting = std::make_unique<CountingEngine>(*service);
+        engineOverride = counting.get();
+    }
+    // Runs the replies the worker posts until `n` have come back, without moving virtual
+    // time; false if they take longer than 30 s.
+    bool waitForReplies(std::size_t n) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (counting->replies.size() < n) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            // Not waitForTask: the controller's own timers keep the queue from being empty.
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            scheduler.advance(0);
+        }
+        return true;
+    }
+
     // Stores a saved record holding an unfinished game.
     void storeGameRecord(const StoredGame& stored) {
         SaveRecord record = defaultSave();
@@ -261,7 +303,9 @@ class ControllerTest : public ::testing::Test, public ControllerRig {
     SaveRecord saved() { return loadSave(store); }
 
     MemoryStore store;
-    std::unique_ptr<GameController> game;
+    std::unique_ptr<EngineService> service;  // with useRealEngine
+    std::unique_ptr<CountingEngine> counting;
+    std::unique_ptr<GameController> game;  // destroyed before the engine it asks
 };
 
 }  // namespace hollmar::testing

@@ -2,9 +2,7 @@
 // moves in the three sets, the opponent's replies and the mate-in-3 check, hints, solving
 // (progress, streak, points, boards opened) and the way to the next puzzle. The engine is
 // a stand-in whose answers the test gives, except in the last suite.
-#include <chrono>
 #include <map>
-#include <thread>
 
 #include "controller_fixture.h"
 #include "game/puzzle_commands.h"
@@ -532,48 +530,16 @@ TEST_F(PuzzlePlayTest, DebugCommandsStartPuzzlesAndTheDailyPuzzle) {
 
 // ---- against the real engine service ----
 
-class CountingEngine final : public EnginePort {
-  public:
-    explicit CountingEngine(EngineService& service) : port_(service) {}
-    void ask(const EngineRequest& request, ReplyFn reply) override {
-        requests.push_back(request);
-        port_.ask(request, [this, reply = std::move(reply)](const EngineReply& r) {
-            replies.push_back(r);
-            reply(r);
-        });
-    }
-    std::vector<EngineRequest> requests;
-    std::vector<EngineReply> replies;
-
-  private:
-    EngineServicePort port_;
-};
-
 class PuzzleRealEngineTest : public PuzzlePlayTest {
   protected:
     void SetUp() override {
-        service = std::make_unique<EngineService>(scheduler);
-        counting = std::make_unique<CountingEngine>(*service);
-        engineOverride = counting.get();
+        useRealEngine();
         PuzzlePlayTest::SetUp();
     }
-    void TearDown() override {
-        session = nullptr;
-        game = nullptr;
-        service = nullptr;
-    }
-    // Delivers the worker's replies until there are n, without moving virtual time.
+    // Fails the test when the replies do not come.
     void waitForReplies(std::size_t n) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (counting->replies.size() < n) {
-            ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "no engine reply";
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            scheduler.advance(0);
-        }
+        ASSERT_TRUE(ControllerTest::waitForReplies(n)) << "no engine reply";
     }
-
-    std::unique_ptr<EngineService> service;
-    std::unique_ptr<CountingEngine> counting;
 };
 
 TEST_F(PuzzleRealEngineTest, MateInThreeIsJudgedThroughTheEngine) {

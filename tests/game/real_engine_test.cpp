@@ -1,56 +1,16 @@
 // The controller against the real engine service and its worker thread. Virtual time still
 // decides every delay; the tests wait in real time only for the worker's replies.
-#include <chrono>
-#include <thread>
-
 #include "controller_fixture.h"
 
 namespace hollmar::testing {
 namespace {
 
-// Forwards to the real service and counts the replies delivered back.
-class CountingEngine final : public EnginePort {
-  public:
-    explicit CountingEngine(EngineService& service) : port_(service) {}
-    void ask(const EngineRequest& request, ReplyFn reply) override {
-        ++asked;
-        port_.ask(request, [this, reply = std::move(reply)](const EngineReply& r) {
-            ++replied;
-            reply(r);
-        });
-    }
-    int asked = 0;
-    int replied = 0;
-
-  private:
-    EngineServicePort port_;
-};
-
 class RealEngineTest : public ControllerTest {
   protected:
     void SetUp() override {
-        service = std::make_unique<EngineService>(scheduler);
-        counting = std::make_unique<CountingEngine>(*service);
-        engineOverride = counting.get();
+        useRealEngine();
         startUp();
     }
-    void TearDown() override {
-        game = nullptr;
-        service = nullptr;
-    }
-    // Runs replies posted by the worker until `n` have come back, without moving time.
-    bool waitForReplies(int n) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (counting->replied < n) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            scheduler.advance(0);
-        }
-        return true;
-    }
-
-    std::unique_ptr<EngineService> service;
-    std::unique_ptr<CountingEngine> counting;
 };
 
 TEST_F(RealEngineTest, BlackAgainstRookieMovesNoSoonerThan450Ms) {
