@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "hollmar/engine/levels.h"
+
 namespace hollmar {
 namespace {
 
@@ -56,12 +60,10 @@ TEST(GameOutcome, ResultTable) {
         {"friend", "stalemate", W, W, 1, "Draw", "Stalemate", false, LevelStat::None, 3, "ui",
          1100},
     };
-    const char* names[] = {"Rookie", "Beginner", "Casual", "Club player",
-                           "Strong", "Expert",   "Master", "Champion"};
     for (const OutcomeRow& r : rows) {
         SCOPED_TRACE(std::string(r.mode) + " " + r.reason);
-        const GameOutcome out =
-            gameOutcome(r.mode, r.reason, r.sideToMove, r.humanSide, r.level, names[r.level]);
+        const GameOutcome out = gameOutcome(r.mode, r.reason, r.sideToMove, r.humanSide, r.level,
+                                            std::string(LEVELS[r.level].name));
         EXPECT_EQ(out.title, r.title);
         EXPECT_EQ(out.sub, r.sub);
         EXPECT_EQ(out.win, r.win);
