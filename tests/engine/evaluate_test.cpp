@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "test_util.h"
+
 namespace hollmar {
 namespace {
 
@@ -13,14 +15,10 @@ struct EvalCase {
     int expected;
 };
 
-Position after(const std::string& fen, std::initializer_list<const char*> moves) {
-    Position pos(fen);
-    for (const char* text : moves) pos.make(pos.fromUci(text));
-    return pos;
-}
-
 TEST(Evaluate, KnownPositions) {
-    const std::string startAfterE4 = after(std::string(START_FEN), {"e2e4"}).fen();
+    Position afterE4;
+    test::play(afterE4, "e2e4");
+    const std::string startAfterE4 = afterE4.fen();
     const EvalCase cases[] = {
         {"initial position", std::string(START_FEN), 0},
         {"after e2e4 the pawn's entry rises from -20 to +20", startAfterE4, -40},

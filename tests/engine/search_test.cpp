@@ -6,21 +6,12 @@
 
 #include "hollmar/engine/engine.h"
 #include "hollmar/engine/evaluate.h"
+#include "test_util.h"
 
 namespace hollmar {
 namespace {
 
 constexpr double JUST_BELOW_ONE = 0.9999999;
-
-Position positionAfter(std::string_view fen, std::initializer_list<const char*> moves) {
-    Position pos(fen);
-    for (const char* text : moves) {
-        const Move m = pos.fromUci(text);
-        EXPECT_NE(m, 0u) << text;
-        pos.make(m);
-    }
-    return pos;
-}
 
 std::string uciOf(Move m) {
     return m ? Position::uci(m) : std::string();
@@ -159,11 +150,12 @@ TEST_F(SearchTest, DrawsBelowTheRoot) {
         const char* move;
         int score;
     };
+    Position repeated;
+    EXPECT_TRUE(test::play(repeated, "b1c3 b8c6 c3b1 c6b8"));
     const Case cases[] = {
         // Without the repetition b1c3 would win the tie; it now leads back to a position
         // of the game, so g1f3 is the only move worth 50.
-        {"repetition of a game position",
-         positionAfter(START_FEN, {"b1c3", "b8c6", "c3b1", "c6b8"}), "g1f3", 50},
+        {"repetition of a game position", repeated, "g1f3", 50},
         {"fifty-move rule", Position("4k3/8/8/8/8/8/8/4K2Q w - - 99 80"), nullptr, 0},
         // Taking the rook leaves bare kings: a draw rather than the +20 of the evaluation.
         {"insufficient material", Position("8/8/8/8/8/1k6/R7/7K b - - 0 1"), "b3a2", 0},

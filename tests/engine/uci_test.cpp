@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "hollmar/engine/levels.h"
+#include "test_util.h"
 #include "uci_session.h"
 
 namespace hollmar {
@@ -81,7 +82,7 @@ TEST(UciTest, FixedDepthPlaysWhatThinkPlaysAndReportsEveryIteration) {
     ASSERT_TRUE(out.waitFor("bestmove"));
 
     Position pos;
-    for (const char* text : {"e2e4", "e7e5", "g1f3"}) pos.make(pos.fromUci(text));
+    test::play(pos, "e2e4 e7e5 g1f3");
     const ThinkResult expected = Engine().think(pos, {.depth = 4});
 
     const std::vector<std::string> info = out.startingWith("info");
@@ -181,8 +182,7 @@ TEST(UciTest, LevelPlaysExactlyAsTheGameLevel) {
         ASSERT_TRUE(out.waitFor("bestmove"));
 
         Position pos;
-        pos.make(pos.fromUci("e2e4"));
-        pos.make(pos.fromUci("c7c5"));
+        test::play(pos, "e2e4 c7c5");
         const Level& l = LEVELS[level];
         const ThinkResult expected = Engine().think(pos, {.depth = l.depth,
                                                           .timeMs = l.timeMs,
