@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QIcon>
 #include <QPixmap>
+#include <QSslCertificate>
 #include <QWindow>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +20,7 @@
 #include "hollmar/platform/fonts.h"
 #include "hollmar/platform/qt_http_client.h"
 #include "hollmar/platform/qt_scheduler.h"
+#include "hollmar/platform/qt_update_system.h"
 #include "hollmar/platform/sqlite_key_value_store.h"
 #include "hollmar/platform/system_clock.h"
 #include "hollmar/resources/resources.h"
@@ -68,7 +70,7 @@ QIcon appIcon() {
     return icon;
 }
 
-int run(int argc, char** argv) {
+int run(int argc, char** argv, const ShellConfig& config) {
     QApplication::setApplicationName(QStringLiteral("hollmar"));
     QApplication::setApplicationVersion(QString::fromLatin1(settings::VERSION));
     QApplication::setDesktopFileName(QString::fromLatin1(settings::IDENTIFIER));
@@ -78,10 +80,20 @@ int run(int argc, char** argv) {
     SqliteKeyValueStore store(storeFile());
     const AppFonts fonts = loadAppFonts();
     QtScheduler scheduler;
-    const WebService web;
-    QtHttpClient http;
+    const WebService web(config.serviceBase, config.siteOrigin);
+    HttpClientConfig httpConfig;
+    httpConfig.serviceBase = config.serviceBase;
+    httpConfig.siteOrigin = config.siteOrigin;
+    if (!config.extraCaFile.empty())
+        httpConfig.extraCaCertificates =
+            QSslCertificate::fromPath(QString::fromStdString(config.extraCaFile));
+    QtHttpClient http(httpConfig);
     SystemClock clock;
     DataProtector protector(userDataFolder());
+    QtUpdateSystem updateSystem;
+    SelfUpdateConfig updateConfig;
+    updateConfig.publicKey = config.updatePublicKey;
+    SelfUpdate selfUpdate(http, scheduler, updateSystem, web, updateConfig);
 
     MainWindow window;
     window.showCentred();
@@ -97,7 +109,9 @@ int run(int argc, char** argv) {
     }
 
     ShellServices services{window, store, scheduler, http, clock, protector, web, fonts, debug.get()};
+    services.update = &selfUpdate;
     startInterface(services);
+    if (config.started) config.started(window);
     {
         std::lock_guard lock(messagesMutex);
         started = true;
@@ -113,10 +127,10 @@ void reportStartFailure(const std::string& description) {
     std::fflush(stderr);
 }
 
-int runShell(int argc, char** argv) {
+int runShell(int argc, char** argv, ShellConfig config) {
     qInstallMessageHandler(onQtMessage);
     try {
-        return run(argc, argv);
+        return run(argc, argv, config);
     } catch (const std::exception& e) {
         reportStartFailure(e.what());
     } catch (...) {

@@ -33,8 +33,7 @@ class UpdateCheck {
     // `done` returns. On the desktop the endpoint and the version compared are the
     // program's own; `gameId` and `version` are taken for the layer's sake only.
     virtual void updateCheck(const std::string& gameId, const std::string& title,
-                             const std::string& version, UpdateCallbacks callbacks,
-                             Done done) = 0;
+                             const std::string& version, UpdateCallbacks callbacks, Done done) = 0;
 };
 
 }  // namespace hollmar

@@ -6,6 +6,7 @@
 #include "hollmar/ports/http_client.h"
 #include "hollmar/ports/key_value_store.h"
 #include "hollmar/ports/scheduler.h"
+#include "hollmar/ports/update_check.h"
 #include "hollmar/web/web_service.h"
 
 namespace hollmar {
@@ -25,6 +26,8 @@ struct ShellServices {
     // With the debug switch on (see DEBUG_KEY) and the socket open, the control channel to
     // add commands to; null otherwise.
     DebugChannel* debug = nullptr;
+    // The self-update check, for the rewards layer to run once after its start.
+    UpdateCheck* update = nullptr;
 };
 
 // Builds the game's interface inside services.window (MainWindow::setContent) and starts
