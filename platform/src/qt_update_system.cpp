@@ -20,12 +20,13 @@ std::filesystem::path QtUpdateSystem::makePrivateFolder() {
     QTemporaryDir dir(parent_ + QStringLiteral("/hollmar-update-XXXXXX"));
     if (!dir.isValid()) return {};
     dir.setAutoRemove(false);  // the installer runs from it after the program has ended
-    return std::filesystem::path(dir.path().toStdString());
+    return std::filesystem::path(dir.path().toStdU16String());
 }
 
 std::string QtUpdateSystem::startInstaller(const std::filesystem::path& program,
                                            const std::vector<std::string>& arguments) {
-    const QString path = QString::fromStdString(program.string());
+    // Through UTF-16, so a user folder with non-ASCII letters survives on Windows.
+    const QString path = QString::fromStdU16String(program.u16string());
     // Downloads arrive without the execute permission; only the owner may run it.
     if (!QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
         return "its permissions cannot be set";

@@ -106,7 +106,8 @@ void SelfUpdate::onManifest(HttpResponse response) {
     HttpRequest request;
     request.url = download.value->url;
     request.download = true;
-    request.saveTo = run_->installer.string();
+    const std::u8string file = run_->installer.u8string();  // the client takes UTF-8
+    request.saveTo.assign(file.begin(), file.end());
     std::weak_ptr<SelfUpdate*> weak = self_;
     http_.send(std::move(request), [weak](HttpResponse r) {
         if (auto self = weak.lock()) (*self)->onDownload(std::move(r));
