@@ -18,6 +18,8 @@ void startInterface(ShellServices& services) {
         };
     }
     app.openSite = [site = services.web.siteHomeUrl()] { open_url(site); };
+    app.http = &services.http;
+    app.web = services.web;
     auto* game = new GameWidget(std::move(app));
     services.window.setContent(game);
     game->start();

@@ -278,7 +278,9 @@ TEST(SeasonDates, LocalMomentsMapToTheirOwnDayThroughSummerTimeChanges) {
         // The zone data must really be there, or these runs would test UTC again.
         const std::int64_t noon = localMomentMs({2027, 1, 15}, 12);
         const std::int64_t utcNoon = daysFromCivil({2027, 1, 15}) * DAY_MS + 12 * 3600000LL;
-        if (std::string(tz) == "America/Sao_Paulo") EXPECT_EQ(noon - utcNoon, 3 * 3600000LL);
+        if (std::string(tz) == "America/Sao_Paulo") {
+            EXPECT_EQ(noon - utcNoon, 3 * 3600000LL);
+        }
         if (std::string(tz) == "Europe/London") {
             EXPECT_EQ(noon - utcNoon, 0);
             EXPECT_EQ(localMomentMs({2027, 7, 15}, 12) -

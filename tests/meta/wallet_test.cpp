@@ -48,7 +48,9 @@ TEST(Wallet, DailyGiftCyclesBySevenClaimsOnePerDay) {
         ASSERT_TRUE(gift);
         EXPECT_EQ(gift->gems, expected[day]);
         sum += gift->gems;
-        if (day == 6) EXPECT_EQ(wallet.record().gems, 200);
+        if (day == 6) {
+            EXPECT_EQ(wallet.record().gems, 200);
+        }
         // A second claim the same day pays nothing and changes nothing.
         const std::string before = store.entries.at(KEY);
         EXPECT_FALSE(wallet.dailyReady(today));

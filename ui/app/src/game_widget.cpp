@@ -18,13 +18,37 @@
 #include "hollmar/screens/qt_screens.h"
 #include "hollmar/screens/screens_commands.h"
 #include "hollmar/style/kit.h"
-#include "hollmar/style/palette.h"
 #include "hollmar/style/layers.h"
+#include "hollmar/style/palette.h"
+#include "meta/layer_commands.h"
+#include "meta/meta_controller.h"
 #include "ui/audio/audio_engine.h"
 #include "ui/audio/qt_audio_output.h"
 
 namespace hollmar {
 namespace {
+
+// The rewards layer's surface as far as this window draws it yet: its messages go to the
+// game's own toasts. The panel, menu bar, notice and ambient layer are drawn by the
+// layer's Qt side, which takes this one's place.
+class GameToastSurface final : public meta::MetaSurface {
+  public:
+    explicit GameToastSurface(std::function<void(const std::string&)> toast)
+        : toast_(std::move(toast)) {}
+    void attach(meta::MetaController&) override {}
+    void toast(const std::string& text) override { toast_(text); }
+    void notice(const std::string&) override {}
+    void noticeDown() override {}
+    void openPanel(const std::string&) override {}
+    void closePanel() override {}
+    bool panelOpen() const override { return false; }
+    void rebuildPanel() override {}
+    std::any menuBar() override { return {}; }
+    void setAmbient(const std::string&, const meta::SeasonPalette&, bool) override {}
+
+  private:
+    std::function<void(const std::string&)> toast_;
+};
 
 RandomSource systemRandom() {
     auto engine = std::make_shared<std::mt19937_64>(std::random_device{}());
@@ -48,7 +72,12 @@ GameWidget::GameWidget(GameAppServices services, QWidget* parent)
     engineService_ = std::make_unique<EngineService>(services_.scheduler);
     engine_ = std::make_unique<EngineServicePort>(*engineService_);
     audio_ = std::make_unique<AudioEngine>(services_.scheduler, [] { return openQtAudioOutput(); });
-    meta_ = std::make_unique<NullMetaLayer>();
+    metaSurface_ = std::make_unique<GameToastSurface>([this](const std::string& text) {
+        if (screens_) screens_->toast(text);
+    });
+    meta_ = std::make_unique<meta::MetaController>(
+        meta::MetaDeps{services_.store, services_.scheduler, services_.clock, services_.http,
+                       services_.web, *metaSurface_});
 
     GameDeps deps{
         services_.scheduler,
@@ -101,6 +130,7 @@ void GameWidget::start() {
         addGameCommands(services_.addCommand, *controller_);
         addPuzzleCommands(services_.addCommand, *controller_);
         if (screens_) addScreensCommands(services_.addCommand, *screens_);
+        if (meta_->debugMode()) meta::addLayerCommands(services_.addCommand, *meta_);
     }
 }
 

@@ -14,6 +14,8 @@
 #include "game/game_controller.h"
 #include "game/game_host.h"
 #include "hollmar/ports/clock.h"
+#include "hollmar/ports/http_client.h"
+#include "hollmar/web/web_service.h"
 
 namespace hollmar {
 
@@ -22,6 +24,10 @@ class BoardPainter;
 class PuzzleSession;
 class EngineService;
 class QtScreens;
+namespace meta {
+class MetaController;
+class MetaSurface;
+}  // namespace meta
 namespace style {
 class StyleKit;
 class Splash;
@@ -41,6 +47,9 @@ struct GameAppServices {
         addCommand = {};
     // Opens the maker's web site (the main menu's brand line).
     std::function<void()> openSite = {};
+    // The network for the rewards layer; null: it stays with the files it has.
+    HttpClient* http = nullptr;
+    WebService web = {};
 };
 
 class GameWidget final : public QWidget, public GameHost {
@@ -90,7 +99,8 @@ class GameWidget final : public QWidget, public GameHost {
     std::unique_ptr<EngineService> engineService_;
     std::unique_ptr<EnginePort> engine_;
     std::unique_ptr<AudioEngine> audio_;
-    std::unique_ptr<MetaLayer> meta_;
+    std::unique_ptr<meta::MetaSurface> metaSurface_;  // outlives the layer
+    std::unique_ptr<meta::MetaController> meta_;
     std::unique_ptr<GameController> controller_;
     std::unique_ptr<PuzzleSession> puzzles_;
     std::unique_ptr<BoardPainter> painter_;
