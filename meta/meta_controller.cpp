@@ -33,8 +33,14 @@ void MetaController::init(MetaOptions options) {
     for (const std::string& key : deps_.store.keys())
         if (endsWith(key, ".debug")) debugMode_ = true;
     wallet_ = std::make_unique<Wallet>(deps_.store, options_.game);
+    // One write for the whole set: on the first start it is the layer's only store write.
+    bool gave = false;
     for (const std::string& id : supporterItemIds())
-        if (!wallet_->owns(id)) wallet_->give(Reward::ofItem(id));
+        if (!wallet_->owns(id)) {
+            wallet_->record().inv.push_back(id);
+            gave = true;
+        }
+    if (gave) wallet_->save();
     // 2. The seasons file in force; 3. what it says about today.
     chooseActiveFile();
     refreshSeason();
