@@ -1,0 +1,102 @@
+#pragma once
+// The ambient effect: a window-wide layer of particles (snow, petals, leaves, bats,
+// lanterns, stars, confetti, sunbeams) drifting over the game. It takes no pointer input,
+// is hidden from accessibility tools, and draws nothing while off or while the window is
+// hidden.
+#include <QImage>
+#include <QPointer>
+#include <QRegion>
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <vector>
+
+#include "hollmar/meta_ui/motifs.h"
+#include "hollmar/ports/random.h"
+#include "hollmar/ports/scheduler.h"
+
+namespace hollmar::metaui {
+
+class AmbientLayer final : public QWidget {
+    Q_OBJECT
+  public:
+    struct Particle {
+        double x = 0, y = 0;    // centre, window pixels
+        double vx = 0, vy = 0;  // px/s
+        double r = 0;           // half the drawn side
+        double rot = 0, vr = 0;
+        int k = 0;      // sprite index
+        double ph = 0;  // sway phase, seconds
+    };
+    // One sprite as the last frame step placed it.
+    struct Drawn {
+        int k;
+        QPointF centre;
+        double r;
+        double angle;  // radians
+        double opacity;
+    };
+
+    static constexpr int MAX_PARTICLES = 46;
+    static constexpr double AREA_PER_PARTICLE = 26000;
+    static constexpr double MAX_STEP_S = 0.05;
+    static constexpr int SPRITE_PX = 48;
+
+    // The reduce-motion preference is read once, here. The layer covers its parent and
+    // follows its size; frames run on the scheduler at the screen's refresh rate.
+    AmbientLayer(Scheduler& scheduler, RandomSource random, std::function<bool()> reduceMotion,
+                 QWidget* parent);
+    ~AmbientLayer() override;
+
+    // Starts effect `kind` in the palette's colours (gold colours when gold), or stops it
+    // for "none"; always with fresh particles and sprites.
+    void set(const QString& kind, const MotifPalette& palette = MotifPalette::winter(),
+             bool gold = false);
+    // Takes the window's size; the particle count stays, new particles use the new size.
+    void size(int width, int height);
+    // One frame step at time t (milliseconds on the scheduler's clock).
+    void frame(double t);
+
+    const QString& kind() const { return kind_; }
+    bool reduce() const { return reduce_; }
+    bool running() const { return raf_ != 0; }
+    const std::vector<Particle>& particles() const { return ps_; }
+    const std::vector<QImage>& sprites() const { return sprites_; }
+    const std::vector<Drawn>& drawn() const { return drawn_; }
+    // How many particles an effect of `kind` gets in a W x H window.
+    static int particleCount(const QString& kind, double width, double height);
+
+    // Draws the last frame step's sprites (what paintEvent shows).
+    void paintParticles(QPainter& p) const;
+    // Frame steps run so far (for tests and benchmarks).
+    quint64 frames() const { return frames_; }
+
+  protected:
+    void paintEvent(QPaintEvent*) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    Particle spawn(bool initial);
+    void makeSprites(const MotifPalette& palette, bool gold);
+    bool windowHidden() const;
+    void scheduleFrame();
+    void cancelFrame();
+    void windowShown();
+    QRegion drawnRegion() const;
+    double frameMs() const;
+
+    Scheduler& scheduler_;
+    RandomSource random_;
+    bool reduce_;
+    QString kind_ = "none";
+    std::vector<Particle> ps_;
+    std::vector<QImage> sprites_;
+    std::vector<Drawn> drawn_;
+    double last_ = 0;
+    Scheduler::TaskId raf_ = 0;
+    double W_ = 0, H_ = 0;
+    quint64 frames_ = 0;
+    QPointer<QWidget> watchedWindow_;
+};
+
+}  // namespace hollmar::metaui
