@@ -4,13 +4,17 @@
 #include <QApplication>
 #include <QDir>
 #include <QPainter>
+#include <QVBoxLayout>
 #include <cstdio>
 #include <memory>
 #include <random>
 
 #include "hollmar/meta_ui/ambient_layer.h"
+#include "hollmar/meta_ui/layer_widgets.h"
 #include "hollmar/meta_ui/motifs.h"
 #include "hollmar/ports/virtual_scheduler.h"
+#include "hollmar/style/kit.h"
+#include "hollmar/style/palette.h"
 
 using namespace hollmar;
 using namespace hollmar::metaui;
@@ -124,6 +128,87 @@ void effects() {
     }
 }
 
+// The layer's widgets over a plain window in the game's background colour.
+struct Stage {
+    VirtualScheduler clock;
+    style::StyleKit kit{clock};
+    QWidget window;
+    explicit Stage(int w, int h) {
+        kit.fonts().registerFromFolder(HOLLMAR_FONT_DIR);
+        QPalette pal;
+        pal.setColor(QPalette::Window, style::palette::bg);
+        window.setPalette(pal);
+        window.setAutoFillBackground(true);
+        window.resize(w, h);
+        window.show();
+    }
+    void shot(const QString& name) { save(window.grab().toImage(), name); }
+};
+
+void widgets() {
+    const ActFn none = [](const QString&, const QString&) {};
+    {
+        Stage stage(440, 220);
+        MenuBarModel in;
+        in.season = MenuBarSeason{"Winter", "Cosy moves by the fire", "snowflake", 12,
+                                  3,        MotifPalette::winter()};
+        in.dailyWaiting = true;
+        in.gems = 1250;
+        auto* bar = new MenuBar(stage.kit, in, none, &stage.window);
+        bar->setGeometry(20, 30 - 2, 400 + 6, bar->sizeHint().height() + 2);
+        bar->show();
+        MenuBarModel out;
+        out.gems = 35;
+        auto* plain = new MenuBar(stage.kit, out, none, &stage.window);
+        plain->setGeometry(20, 150 - 2, 400 + 6, plain->sizeHint().height() + 2);
+        plain->show();
+        stage.shot("menubar");
+    }
+    {
+        Stage stage(600, 400);
+        auto* toasts = new LayerToasts(stage.kit, &stage.window);
+        toasts->toast("+25 gems");
+        stage.clock.advance(500);
+        toasts->toast("Winter reward ready! Open the season to claim it.");
+        stage.shot("toasts");
+        stage.clock.advance(2300);  // the first is fading and rising
+        stage.shot("toasts-fading");
+    }
+    {
+        Stage stage(600, 400);
+        new Notice(stage.kit, "Updating hollmar to 0.4.0", &stage.window);
+        stage.clock.advance(300);
+        stage.shot("notice");
+    }
+    {
+        Stage stage(480, 640);
+        auto* panel = new LayerPanel(&stage.window);
+        QWidget* header = viewHeader(stage.kit, "Shop", 4500, none);
+        auto* card = new QWidget;
+        auto* layout = new QVBoxLayout(card);
+        layout->setContentsMargins(16, 16, 16, 16);
+        layout->addWidget(header);
+        panel->showView("shop", card);
+        stage.shot("panel-header");
+    }
+    {
+        Stage stage(420, 260);
+        auto* column = new QWidget(&stage.window);
+        column->setGeometry(20, 20, 380, 220);
+        auto* layout = new QVBoxLayout(column);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(new ShareButton(stage.kit, shareText("You win!", "hollmar")));
+        layout->addWidget(moreGamesStrip(stage.kit,
+                                         {{"tilewise", "Word tiles", QColor(0xe8, 0x89, 0xb5)},
+                                          {"dotrun", "Dot racer", {}},
+                                          {"stackly", "Stacking blocks", QColor(0x7e, 0xe0, 0xa8)}},
+                                         none));
+        layout->addStretch();
+        column->show();
+        stage.shot("result-additions");
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -141,5 +226,6 @@ int main(int argc, char** argv) {
     motifs();
     tiles();
     effects();
+    widgets();
     return 0;
 }
