@@ -40,9 +40,33 @@ nlohmann::json bar(const style::PlayerBar* b, const std::string& name, bool blac
             {"rect", {r.x(), r.y(), r.width(), r.height()}}};
 }
 
+std::string overlayView(const OverlayControls& overlay) {
+    return overlay.view ? overlay.view() : std::string();
+}
+
+nlohmann::json describeOverlay(const OverlayControls& overlay) {
+    nlohmann::json out;
+    const std::string view = overlayView(overlay);
+    out["view"] = view.empty() ? nlohmann::json() : nlohmann::json(view);
+    nlohmann::json controls = nlohmann::json::array();
+    if (!view.empty() && overlay.controls)
+        for (const style::ActionControl* c : overlay.controls())
+            controls.push_back(describeControl(c));
+    out["controls"] = controls;
+    nlohmann::json texts = nlohmann::json::array();
+    if (!view.empty() && overlay.texts)
+        for (const QString& t : overlay.texts()) texts.push_back(str(t));
+    out["texts"] = texts;
+    nlohmann::json toasts = nlohmann::json::array();
+    if (overlay.toasts)
+        for (const QString& t : overlay.toasts()) toasts.push_back(str(t));
+    out["toasts"] = toasts;
+    return out;
+}
+
 }  // namespace
 
-nlohmann::json describeScreens(const QtScreens& screens) {
+nlohmann::json describeScreens(const QtScreens& screens, const OverlayControls& overlay) {
     nlohmann::json out;
     const auto screen = screens.screen();
     out["screen"] = QtScreens::screenName(screen);
@@ -72,14 +96,19 @@ nlohmann::json describeScreens(const QtScreens& screens) {
     if (screens.toasts())
         for (const QString& t : screens.toasts()->texts()) toasts.push_back(str(t));
     out["toasts"] = toasts;
+    if (overlay.view) out["layer"] = describeOverlay(overlay);
     return out;
 }
 
 nlohmann::json pressControl(QtScreens& screens, const std::string& action,
-                            const std::string& argument, bool withArgument) {
+                            const std::string& argument, bool withArgument,
+                            const OverlayControls& overlay) {
     style::ActionControl* found = nullptr;
     bool disabledOnly = false;
-    for (style::ActionControl* c : screens.controls()) {
+    const std::string layerView = overlayView(overlay);
+    const std::vector<style::ActionControl*> candidates =
+        !layerView.empty() && overlay.controls ? overlay.controls() : screens.controls();
+    for (style::ActionControl* c : candidates) {
         if (str(c->action()) != action) continue;
         if (withArgument && str(c->argument()) != argument) continue;
         if (!c->isEnabled()) {
@@ -90,23 +119,25 @@ nlohmann::json pressControl(QtScreens& screens, const std::string& action,
         break;
     }
     const std::string what = action + (withArgument ? " " + argument : "");
-    const char* shown = QtScreens::screenName(screens.screen());
+    const std::string shown =
+        !layerView.empty() ? "layer " + layerView : QtScreens::screenName(screens.screen());
     if (!found)
         return {{"error", disabledOnly ? "control is disabled: " + what
                                        : "no control " + what + " on the screen shown (" +
-                                             (screens.screen() == QtScreens::Screen::None &&
+                                             (layerView.empty() &&
+                                                      screens.screen() == QtScreens::Screen::None &&
                                                       screens.hudVisible()
                                                   ? std::string("hud")
-                                                  : std::string(shown)) +
+                                                  : shown) +
                                              ")"}};
     const nlohmann::json pressed = describeControl(found);
     if (!found->trigger()) return {{"error", "control did not take the press: " + what}};
     return {{"pressed", pressed}};
 }
 
-void addScreensCommands(const AddScreensCommand& add, QtScreens& screens) {
+void addScreensCommands(const AddScreensCommand& add, QtScreens& screens, OverlayControls overlay) {
     const std::weak_ptr<QtScreens*> handle = screens.handle();
-    add("press", [handle](const nlohmann::json& request) -> nlohmann::json {
+    add("press", [handle, overlay](const nlohmann::json& request) -> nlohmann::json {
         const auto screens = handle.lock();
         if (!screens) return {{"error", "the screens are gone"}};
         std::string action, argument;
@@ -130,12 +161,12 @@ void addScreensCommands(const AddScreensCommand& add, QtScreens& screens) {
             }
         }
         if (action.empty()) return {{"error", "press needs an action"}};
-        return pressControl(**screens, action, argument, withArgument);
+        return pressControl(**screens, action, argument, withArgument, overlay);
     });
-    add("screen", [handle](const nlohmann::json&) -> nlohmann::json {
+    add("screen", [handle, overlay](const nlohmann::json&) -> nlohmann::json {
         const auto screens = handle.lock();
         if (!screens) return {{"error", "the screens are gone"}};
-        return describeScreens(**screens);
+        return describeScreens(**screens, overlay);
     });
 }
 

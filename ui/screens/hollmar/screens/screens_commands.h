@@ -17,11 +17,23 @@ namespace hollmar {
 using ScreensCommand = std::function<nlohmann::json(const nlohmann::json& request)>;
 using AddScreensCommand = std::function<void(const std::string& name, ScreensCommand handler)>;
 
-void addScreensCommands(const AddScreensCommand& add, QtScreens& screens);
+// A layer lying over the screens with controls of its own (the rewards layer's panel).
+// While `view` names something open, `press` acts on its controls instead of the screens'
+// (the panel covers them), and `screen` reports it under "layer".
+struct OverlayControls {
+    std::function<std::string()> view;  // empty while nothing is open
+    std::function<std::vector<style::ActionControl*>()> controls;
+    std::function<QStringList()> texts;
+    std::function<QStringList()> toasts;
+};
+
+void addScreensCommands(const AddScreensCommand& add, QtScreens& screens,
+                        OverlayControls overlay = {});
 
 // The answers themselves, for callers that hold the screens directly.
-nlohmann::json describeScreens(const QtScreens& screens);
+nlohmann::json describeScreens(const QtScreens& screens, const OverlayControls& overlay = {});
 nlohmann::json pressControl(QtScreens& screens, const std::string& action,
-                            const std::string& argument, bool withArgument);
+                            const std::string& argument, bool withArgument,
+                            const OverlayControls& overlay = {});
 
 }  // namespace hollmar
