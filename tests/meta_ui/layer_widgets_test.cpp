@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include "hollmar/ports/virtual_scheduler.h"
@@ -79,6 +80,7 @@ TEST(MenuBar, SeasonButtonOnlyWithASeasonAndTheMarks) {
     MenuBarModel off;
     off.gems = 1200;
     auto* plain = new MenuBar(rig.kit, off, rig.act, &rig.window);
+    plain->show();
     EXPECT_EQ(plain->seasonButton(), nullptr);
     EXPECT_EQ(plain->badge(), nullptr);
     EXPECT_EQ(plain->sizeHint().height(), 4 + 40 + 10);
@@ -91,6 +93,7 @@ TEST(MenuBar, SeasonButtonOnlyWithASeasonAndTheMarks) {
     on.dailyWaiting = true;
     auto* bar = new MenuBar(rig.kit, on, rig.act, &rig.window);
     bar->setGeometry(20, 20, 400 + 6, bar->sizeHint().height() + 2);
+    bar->show();
     ASSERT_NE(bar->seasonButton(), nullptr);
     EXPECT_EQ(bar->sizeHint().height(), 4 + 64 + 8 + 40 + 10);
     EXPECT_EQ(bar->seasonButton()->line(), "Snow on the board · 12 days left");
@@ -125,6 +128,7 @@ TEST(LayerToasts, AtMostTwoEachGoneAfter3100ms) {
     toasts->toast("one");
     rig.clock.advance(1000);
     toasts->toast("two");
+    rig.clock.advance(500);
     toasts->toast("three");  // the oldest goes first
     EXPECT_EQ(toasts->texts(), QStringList({"two", "three"}));
     EXPECT_DOUBLE_EQ(toasts->toastRect(0).top(), 12);
@@ -132,13 +136,13 @@ TEST(LayerToasts, AtMostTwoEachGoneAfter3100ms) {
     EXPECT_NEAR(toasts->toastRect(0).center().x(), 400, 1);
     EXPECT_TRUE(toasts->testAttribute(Qt::WA_TransparentForMouseEvents));
 
-    rig.clock.advance(2600 + 200);  // "two" is 200 ms into its fade
+    rig.clock.advance(2300);  // "two" is 200 ms into its fade
     EXPECT_NEAR(toasts->toastOpacity(0), 0.5, 1e-9);
     EXPECT_NEAR(toasts->toastRect(0).top(), 12 - 4, 1e-9);
     EXPECT_DOUBLE_EQ(toasts->toastOpacity(1), 1);
-    rig.clock.advance(200);  // 3,100 ms after "two"
+    rig.clock.advance(300);  // 3,100 ms after "two"
     EXPECT_EQ(toasts->texts(), QStringList({"three"}));
-    rig.clock.advance(10);
+    rig.clock.advance(500);
     EXPECT_EQ(toasts->count(), 0);
     EXPECT_FALSE(toasts->isVisible());
 
@@ -188,6 +192,7 @@ TEST(LayerPanel, HeaderHasTitleGemsAndClose) {
     Rig rig;
     QWidget* header = viewHeader(rig.kit, "Shop", 4500, rig.act);
     header->setParent(&rig.window);
+    header->show();
     auto* title = header->findChild<QWidget*>("title");
     ASSERT_NE(title, nullptr);
     EXPECT_EQ(title->accessibleName(), "Shop");
@@ -227,6 +232,7 @@ TEST(ResultAdditions, ShareButtonAndStrip) {
         moreGamesStrip(rig.kit, {{"a", "Alpha", {}}, {"b", "Beta", QColor(Qt::red)}}, rig.act);
     ASSERT_NE(strip, nullptr);
     strip->setParent(&rig.window);
+    strip->show();
     const auto buttons = strip->findChildren<GameButton*>();
     ASSERT_EQ(buttons.size(), 2);
     EXPECT_EQ(buttons[1]->argument(), "b");

@@ -433,7 +433,8 @@ void LayerPanel::arrange() {
     if (content_) {
         int want = content_->hasHeightForWidth() ? content_->heightForWidth(w) : -1;
         if (want < 0)
-            want = std::max(content_->sizeHint().height(), content_->minimumSizeHint().height());
+            want = std::max({content_->sizeHint().height(), content_->minimumSizeHint().height(),
+                             content_->minimumHeight()});
         h = std::min(maxH, std::max(1, want));
     }
     scroll_->setGeometry((width() - w) / 2, (height() - h) / 2, w, h);
