@@ -23,6 +23,9 @@ constexpr int DEFAULT_GAMES = 20;
 // Opponent time per move for the levels that search to a fixed depth.
 constexpr int FIXED_DEPTH_OPPONENT_MS = 500;
 constexpr int DEFAULT_GRACE_MS = 5000;
+// The scores between which a rating on the opponent's scale is given as a number.
+constexpr double SCALE_LOW_SCORE = 0.2;
+constexpr double SCALE_HIGH_SCORE = 0.8;
 
 const char* const USAGE =
     "usage: hollmar-match --level <0-7 or name> [--games N] [--movetime MS] [--grace MS]\n"
@@ -194,9 +197,18 @@ int main(int argc, char** argv) {
               << " (95 % interval " << signedElo(e.low) << " to " << signedElo(e.high) << ")"
               << std::endl;
     if (opponentElo) {
-        std::cout << "rating on the opponent's UCI_Elo scale: " << rating(*opponentElo, e.elo)
-                  << " (" << rating(*opponentElo, e.low) << " to " << rating(*opponentElo, e.high)
-                  << ")" << std::endl;
+        // Far from an even score one game more or less moves the estimate by hundreds of
+        // points, so outside 20-80 % only the side of the setting is given.
+        const std::string elo = std::to_string(std::lround(*opponentElo));
+        std::cout << "rating on the opponent's UCI_Elo scale: ";
+        if (e.score < SCALE_LOW_SCORE)
+            std::cout << "below " << elo << " (scored under 20 %)";
+        else if (e.score > SCALE_HIGH_SCORE)
+            std::cout << "above " << elo << " (scored over 80 %)";
+        else
+            std::cout << rating(*opponentElo, e.elo) << " (" << rating(*opponentElo, e.low)
+                      << " to " << rating(*opponentElo, e.high) << ")";
+        std::cout << std::endl;
     }
     engine.stop();
     return 0;
