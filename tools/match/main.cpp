@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,6 +31,8 @@ constexpr double SCALE_HIGH_SCORE = 0.8;
 const char* const USAGE =
     "usage: hollmar-match --level <0-7 or name> [--games N] [--movetime MS] [--grace MS]\n"
     "                     [--option NAME=VALUE]... [--fen FEN] [--moves] -- ENGINE [ARGS...]\n"
+    "       hollmar-match --level <0-7 or name> --against <0-7 or name> [--games N] [--fen FEN]\n"
+    "                     [--moves]\n"
     "  --level     the level to measure (0 \"Rookie\" .. 7 \"Champion\")\n"
     "  --games     games to play, colours alternating (default 20)\n"
     "  --movetime  the engine's time per move in ms (default: the level's time, or 500 for\n"
@@ -37,6 +40,7 @@ const char* const USAGE =
     "  --grace     ms past the move time before a silent engine loses the game (default 5000)\n"
     "  --option    a UCI option for the engine, e.g. UCI_Elo=1800 (repeatable)\n"
     "  --fen       play every game from this position instead of the built-in openings\n"
+    "  --against   play another level instead of an engine (a rung of the levels' ladder)\n"
     "  --moves     print each game's moves\n";
 
 std::optional<int> parseInt(std::string_view text) {
@@ -89,6 +93,7 @@ int usageError(const std::string& message) {
 
 int main(int argc, char** argv) {
     std::optional<int> level;
+    std::optional<int> against;
     int games = DEFAULT_GAMES;
     std::optional<int> moveTime;
     int grace = DEFAULT_GRACE_MS;
@@ -116,6 +121,9 @@ int main(int argc, char** argv) {
         if (arg == "--level") {
             level = parseLevel(value);
             if (!level) return usageError("no level \"" + value + "\"");
+        } else if (arg == "--against") {
+            against = parseLevel(value);
+            if (!against) return usageError("no level \"" + value + "\"");
         } else if (arg == "--games") {
             const auto n = parseInt(value);
             if (!n || *n < 1) return usageError("--games wants a positive number");
@@ -140,12 +148,13 @@ int main(int argc, char** argv) {
         }
     }
     if (!level) return usageError("--level is required");
-    if (command.empty()) return usageError("the engine's command line goes after --");
+    if (command.empty() == !against)
+        return usageError("give either --against or the engine's command line after --");
     const int opponentMs =
         moveTime.value_or(LEVELS[*level].timeMs.value_or(FIXED_DEPTH_OPPONENT_MS));
 
     UciEngine engine(command, options, grace);
-    if (!engine.start()) {
+    if (!against && !engine.start()) {
         std::cerr << "hollmar-match: " << engine.error() << "\n";
         return 2;
     }
@@ -159,19 +168,30 @@ int main(int argc, char** argv) {
     }
     const std::string levelName(LEVELS[*level].name);
     std::cout << "hollmar-match: " << levelName << " (level " << *level << ", "
-              << levelSetting(*level) << ") against "
-              << (engine.name().empty() ? command[0] : engine.name())
-              << (optionText.empty() ? "" : " (" + optionText + ")") << ", " << opponentMs
-              << " ms a move, " << games << " games" << std::endl;
+              << levelSetting(*level) << ") against ";
+    if (against) {
+        std::cout << LEVELS[*against].name << " (level " << *against << ", "
+                  << levelSetting(*against) << ")";
+    } else {
+        std::cout << (engine.name().empty() ? command[0] : engine.name())
+                  << (optionText.empty() ? "" : " (" + optionText + ")") << ", " << opponentMs
+                  << " ms a move";
+    }
+    std::cout << ", " << games << " games" << std::endl;
 
     LevelPlayer ours(*level);
-    UciPlayer theirs(engine, opponentMs);
+    // Each level keeps its own engine, as two separate programs would.
+    std::unique_ptr<Player> theirs;
+    if (against)
+        theirs = std::make_unique<LevelPlayer>(*against);
+    else
+        theirs = std::make_unique<UciPlayer>(engine, opponentMs);
     int wins = 0, losses = 0, draws = 0;
     for (int g = 0; g < games; ++g) {
         // Each opening twice, the level taking white first.
         const bool levelWhite = g % 2 == 0;
         const std::string_view opening = fen.empty() ? OPENINGS[(g / 2) % OPENINGS.size()] : "";
-        const GameResult game = playGame(fen, opening, levelWhite, ours, theirs);
+        const GameResult game = playGame(fen, opening, levelWhite, ours, *theirs);
         wins += game.levelScore == 1;
         losses += game.levelScore == 0;
         draws += game.levelScore == 0.5;
