@@ -40,8 +40,8 @@ void SelfUpdate::updateCheck(const std::string&, const std::string& title, const
     std::weak_ptr<SelfUpdate*> weak = self_;
     if (run_) {
         // One check per run; a second caller gets its answer without disturbing the first.
-        scheduler_.after(0, [done = std::move(done)] {
-            if (done)
+        scheduler_.after(0, [weak, done = std::move(done)] {
+            if (done && weak.lock())
                 done(std::string(UPDATE_ERROR_PREFIX) +
                      "the update check has already been started");
         });

@@ -20,6 +20,7 @@ void startInterface(ShellServices& services) {
     app.openSite = [site = services.web.siteHomeUrl()] { open_url(site); };
     app.http = &services.http;
     app.web = services.web;
+    app.update = services.update;
     auto* game = new GameWidget(std::move(app));
     services.window.setContent(game);
     game->start();

@@ -22,6 +22,7 @@
 #include "hollmar/style/palette.h"
 #include "meta/layer_commands.h"
 #include "meta/meta_controller.h"
+#include "meta/update_hook.h"
 #include "ui/audio/audio_engine.h"
 #include "ui/audio/qt_audio_output.h"
 
@@ -75,9 +76,11 @@ GameWidget::GameWidget(GameAppServices services, QWidget* parent)
     metaSurface_ = std::make_unique<GameToastSurface>([this](const std::string& text) {
         if (screens_) screens_->toast(text);
     });
+    meta::MetaHooks hooks;
+    if (services_.update) hooks.updateCheck = meta::updateCheckHook(*services_.update);
     meta_ = std::make_unique<meta::MetaController>(
         meta::MetaDeps{services_.store, services_.scheduler, services_.clock, services_.http,
-                       services_.web, *metaSurface_});
+                       services_.web, *metaSurface_, std::move(hooks)});
 
     GameDeps deps{
         services_.scheduler,

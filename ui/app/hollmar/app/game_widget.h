@@ -15,6 +15,7 @@
 #include "game/game_host.h"
 #include "hollmar/ports/clock.h"
 #include "hollmar/ports/http_client.h"
+#include "hollmar/ports/update_check.h"
 #include "hollmar/web/web_service.h"
 
 namespace hollmar {
@@ -49,7 +50,9 @@ struct GameAppServices {
     std::function<void()> openSite = {};
     // The network for the rewards layer; null: it stays with the files it has.
     HttpClient* http = nullptr;
-    WebService web = {};
+    WebService web = WebService();
+    // The self-update check the rewards layer runs after its start; null: none.
+    UpdateCheck* update = nullptr;
 };
 
 class GameWidget final : public QWidget, public GameHost {

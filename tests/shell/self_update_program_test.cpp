@@ -1,0 +1,99 @@
+// The program, offscreen with a data folder of its own, against a loopback HTTPS server
+// that offers a newer release made and signed with scripts/release.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <chrono>
+#include <thread>
+
+#include "hollmar/update/manifest.h"
+#include "https_test_server.h"
+
+namespace hollmar {
+namespace {
+
+using test::HttpsTestServer;
+using test::TestResponse;
+
+QByteArray readAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool writeAll(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+// Runs scripts/release; its standard output, or a failed test.
+QString release(const QStringList& args) {
+    QProcess p;
+    p.start(QStringLiteral(RELEASE_SCRIPT), args);
+    EXPECT_TRUE(p.waitForFinished(30000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+TEST(SelfUpdateProgram, OffersANewerReleaseShowsTheNoticeRunsTheInstallerAndEnds) {
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const QString dist = home.filePath(QStringLiteral("dist"));
+    ASSERT_TRUE(QDir().mkpath(dist));
+    const QString record = home.filePath(QStringLiteral("arguments.txt"));
+    const QString installer = dist + QStringLiteral("/hollmar-0.4.0-setup");
+    ASSERT_TRUE(
+        writeAll(installer, "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + record.toUtf8() + "'\n"));
+
+    // The maker's side: a key pair, the signed installer and the manifest.
+    HttpsTestServer server;
+    const QString setting =
+        release({QStringLiteral("keygen"), home.filePath(QStringLiteral("keys")),
+                 QStringLiteral("--no-password")});
+    ASSERT_EQ(setting.size(), 152);
+    release({QStringLiteral("sign"), QStringLiteral("--key"),
+             home.filePath(QStringLiteral("keys/hollmar-update.key")),
+             QStringLiteral("--installer"), installer, QStringLiteral("--version"),
+             QStringLiteral("0.4.0"), QStringLiteral("--url"),
+             QString::fromStdString(server.url("/dl/hollmar-0.4.0-setup")),
+             QStringLiteral("--notes"), QStringLiteral("Faster hints."),
+             QStringLiteral("--platform"), QString::fromStdString(updatePlatformKeys().front())});
+    const QByteArray manifest = readAll(dist + QStringLiteral("/windows.json"));
+    ASSERT_FALSE(manifest.isEmpty());
+    server.on("/updates/hollmar/windows.json",
+              TestResponse{200, {{"Content-Type", "application/json"}}, manifest.toStdString()});
+    const std::string bytes = readAll(installer).toStdString();
+    server.on("/dl/hollmar-0.4.0-setup", [bytes](const test::TestRequest&) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2500));  // a slow download
+        return TestResponse{200, {{"Content-Type", "application/octet-stream"}}, bytes};
+    });
+    const QString ca = home.filePath(QStringLiteral("ca.pem"));
+    QByteArray pem;
+    for (const QSslCertificate& c : server.caCertificates()) pem += c.toPem();
+    ASSERT_TRUE(writeAll(ca, pem));
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("HOLLMAR_TEST_SERVICE"), QString::fromStdString(server.origin()));
+    env.insert(QStringLiteral("HOLLMAR_TEST_CA"), ca);
+    env.insert(QStringLiteral("HOLLMAR_TEST_PUBKEY"), setting);
+    QProcess program;
+    program.setProcessEnvironment(env);
+    program.start(QStringLiteral(LOOPBACK_EXE), {});
+    ASSERT_TRUE(program.waitForStarted(10000));
+    ASSERT_TRUE(program.waitForFinished(60000)) << "the program did not end";
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
+
+    EXPECT_EQ(server.requestCount("/updates/hollmar/windows.json"), 1);
+    EXPECT_EQ(server.requestCount("/dl/hollmar-0.4.0-setup"), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return readAll(record) == "/P\n/UPDATE\n"; }, 10000))
+        << "the installer recorded: " << readAll(record).toStdString();
+}
+
+}  // namespace
+}  // namespace hollmar
