@@ -1,7 +1,5 @@
 #include "hollmar/platform/data_protector.h"
 
-#include <sodium.h>
-
 #include <cerrno>
 #include <cstring>
 #include <system_error>
@@ -9,10 +7,14 @@
 #include "hollmar/platform/secure_random.h"
 
 #ifdef _WIN32
-#include <dpapi.h>
+// clang-format off
 #include <windows.h>
+#include <wincrypt.h>
+#include <dpapi.h>
+// clang-format on
 #else
 #include <fcntl.h>
+#include <sodium.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -21,6 +23,34 @@ namespace hollmar {
 
 namespace {
 
+#ifdef _WIN32
+// Base64 from the system (crypt32, which DPAPI needs anyway), so the Windows side needs
+// no third-party library.
+std::string toBase64(const unsigned char* data, std::size_t size) {
+    if (size == 0) return {};
+    DWORD length = 0;
+    const DWORD flags = CRYPT_STRING_BASE64 | CRYPT_STRING_NOCRLF;
+    if (!CryptBinaryToStringA(data, DWORD(size), flags, nullptr, &length)) return {};
+    std::string out(length, '\0');
+    if (!CryptBinaryToStringA(data, DWORD(size), flags, out.data(), &length)) return {};
+    out.resize(length);
+    return out;
+}
+
+std::optional<std::vector<unsigned char>> fromBase64(std::string_view text) {
+    if (text.empty()) return std::nullopt;
+    DWORD size = 0;
+    if (!CryptStringToBinaryA(text.data(), DWORD(text.size()), CRYPT_STRING_BASE64, nullptr, &size,
+                              nullptr, nullptr))
+        return std::nullopt;
+    std::vector<unsigned char> out(size);
+    if (!CryptStringToBinaryA(text.data(), DWORD(text.size()), CRYPT_STRING_BASE64, out.data(),
+                              &size, nullptr, nullptr))
+        return std::nullopt;
+    out.resize(size);
+    return out;
+}
+#else
 std::string toBase64(const unsigned char* data, std::size_t size) {
     std::string out(sodium_base64_encoded_len(size, sodium_base64_VARIANT_ORIGINAL), '\0');
     sodium_bin2base64(out.data(), out.size(), data, size, sodium_base64_VARIANT_ORIGINAL);
@@ -37,6 +67,7 @@ std::optional<std::vector<unsigned char>> fromBase64(std::string_view text) {
     out.resize(size);
     return out;
 }
+#endif
 
 #ifdef _WIN32
 constexpr std::string_view PREFIX = "w1.";
@@ -95,8 +126,7 @@ bool DataProtector::loadKey() {
     std::filesystem::create_directories(folder_, ec);
     if (readKey(keyFile(), key_)) return true;
     // A damaged key file cannot open anything any more; replace it.
-    if (std::filesystem::is_regular_file(keyFile(), ec))
-        std::filesystem::remove(keyFile(), ec);
+    if (std::filesystem::is_regular_file(keyFile(), ec)) std::filesystem::remove(keyFile(), ec);
     if (!createKey(keyFile())) return false;
     return readKey(keyFile(), key_);
 #endif

@@ -8,10 +8,6 @@
 #include <QStandardPaths>
 #include <QUrl>
 
-#ifdef _WIN32
-#include <windows.h>
-#endif
-
 namespace hollmar {
 
 namespace {
@@ -87,12 +83,9 @@ std::optional<bool> reducedMotionFromGsettings(std::string_view output) {
     return std::nullopt;
 }
 
+#ifndef _WIN32
+// Windows reads its setting in windows/reduced_motion.cpp (no Qt needed there).
 bool prefersReducedMotion() {
-#ifdef _WIN32
-    BOOL animations = TRUE;
-    if (SystemParametersInfoW(SPI_GETCLIENTAREAANIMATION, 0, &animations, 0)) return !animations;
-    return false;
-#else
     const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
     QFile kde(config + QStringLiteral("/kdeglobals"));
     if (kde.open(QIODevice::ReadOnly)) {
@@ -117,7 +110,7 @@ bool prefersReducedMotion() {
         }
     }
     return false;
-#endif
 }
+#endif
 
 }  // namespace hollmar
