@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <string_view>
 
+#include "hollmar/platform/web_font.h"
 #include "hollmar/resources/resources.h"
 
 namespace hollmar {
@@ -34,7 +35,13 @@ QString familyOf(int id) {
 
 int registerFirstFont(const std::vector<QByteArray>& candidates) {
     for (const QByteArray& data : candidates) {
-        const int id = QFontDatabase::addApplicationFontFromData(data);
+        // Qt gets the plain TrueType file: its Windows back-ends cannot read WOFF/WOFF2,
+        // and only FreeType would unpack them by itself.
+        const auto font =
+            unpackWebFont(std::string_view(data.constData(), std::size_t(data.size())));
+        if (!font) continue;
+        const int id = QFontDatabase::addApplicationFontFromData(
+            QByteArray(font->data(), qsizetype(font->size())));
         if (id >= 0) return id;
     }
     return -1;

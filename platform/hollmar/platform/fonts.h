@@ -17,7 +17,8 @@ struct AppFonts {
 
 AppFonts loadAppFonts();
 
-// Registers the first of the font files that Qt accepts; -1 when none is.
+// Registers the first of the font files (WOFF2, WOFF, TrueType or OpenType) that unpacks
+// and that Qt accepts; -1 when none does.
 int registerFirstFont(const std::vector<QByteArray>& candidates);
 
 }  // namespace hollmar
