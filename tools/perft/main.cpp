@@ -10,10 +10,10 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <string>
 #include <string_view>
 
+#include "../process_time.h"
 #include "hollmar/core/perft.h"
 #include "hollmar/core/position.h"
 
@@ -29,11 +29,11 @@ struct Timed {
 
 template <typename Count>
 Timed timed(Count count) {
-    const std::clock_t cpuStart = std::clock();
+    const double cpuStart = hollmar::tools::processCpuSeconds();
     const auto start = std::chrono::steady_clock::now();
     const std::uint64_t nodes = count();
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-    return {nodes, elapsed.count(), double(std::clock() - cpuStart) / CLOCKS_PER_SEC};
+    return {nodes, elapsed.count(), hollmar::tools::processCpuSeconds() - cpuStart};
 }
 
 Timed run(Position& pos, int depth, bool strict) {

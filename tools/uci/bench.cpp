@@ -1,9 +1,9 @@
 #include "bench.h"
 
 #include <chrono>
-#include <ctime>
 #include <memory>
 
+#include "../process_time.h"
 #include "hollmar/engine/engine.h"
 #include "uci_session.h"
 
@@ -63,10 +63,9 @@ BenchResult runBench(std::ostream& out, int depth) {
         }
         auto engine = std::make_unique<Engine>();
         const auto start = Clock::now();
-        const std::clock_t cpuStart = std::clock();
+        const double cpuStart = tools::processCpuSeconds();
         const ThinkResult r = engine->think(*pos, {.depth = depth});
-        total.cpuMilliseconds +=
-            1000.0 * static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
+        total.cpuMilliseconds += 1000.0 * (tools::processCpuSeconds() - cpuStart);
         total.milliseconds +=
             std::chrono::duration<double, std::milli>(Clock::now() - start).count();
         total.nodes += static_cast<std::uint64_t>(r.nodes);
