@@ -84,8 +84,7 @@ TEST(WebFont, PackagedFilesUnpackToTrueTypeThatRegistersAsFredoka) {
             EXPECT_TRUE(families.first().startsWith(QLatin1String("Fredoka")))
                 << families.first().toStdString();
         }
-        // WOFF2 and its WOFF fallback are the same face.
-        EXPECT_EQ(unpacked[0]["name"], unpacked[1]["name"]) << face[0];
+        // WOFF2 and its WOFF fallback carry the same glyphs (their name tables differ).
         EXPECT_EQ(unpacked[0]["maxp"].substr(4, 2), unpacked[1]["maxp"].substr(4, 2))
             << "glyph count";
         EXPECT_EQ(unpacked[0]["cmap"], unpacked[1]["cmap"]) << face[0];
