@@ -191,9 +191,7 @@ std::int64_t Wallet::addPoints(const std::string& seasonKey, double points) {
     return p.pts;
 }
 
-std::vector<ClaimRef> Wallet::claimable(const std::string& seasonKey,
-                                        const std::vector<Tier>& track) {
-    const SeasonProgress& p = season(seasonKey);
+std::vector<ClaimRef> claimableRewards(const SeasonProgress& p, const std::vector<Tier>& track) {
     std::vector<ClaimRef> out;
     for (std::size_t i = 0; i < track.size(); ++i) {
         const Tier& tier = track[i];
@@ -202,6 +200,11 @@ std::vector<ClaimRef> Wallet::claimable(const std::string& seasonKey,
         if (tier.premium && !contains(p.prem, int(i))) out.push_back({int(i), true});
     }
     return out;
+}
+
+std::vector<ClaimRef> Wallet::claimable(const std::string& seasonKey,
+                                        const std::vector<Tier>& track) {
+    return claimableRewards(season(seasonKey), track);
 }
 
 std::optional<Reward> Wallet::claim(const std::string& seasonKey, const std::vector<Tier>& track,

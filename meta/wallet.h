@@ -59,6 +59,11 @@ struct ClaimRef {
     bool operator==(const ClaimRef&) const = default;
 };
 
+// The rewards of a track that can be claimed with this progress: tier by tier, the free
+// reward of a tier before its gold one. Reading only, so views can ask it of a record.
+std::vector<ClaimRef> claimableRewards(const SeasonProgress& progress,
+                                       const std::vector<Tier>& track);
+
 inline std::string walletKey(const std::string& gameId) {
     return "orvane.om." + gameId;
 }
