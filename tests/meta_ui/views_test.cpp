@@ -175,7 +175,7 @@ TEST_F(ViewsTest, NoSeasonRunning) {
 // ---- shop ----
 
 TEST_F(ViewsTest, ShopTabsInOrderAndTheChosenOne) {
-    for (const QString& tab : {"looks", "season", "fx", "key", "nonsense"}) {
+    for (const QString tab : {"looks", "season", "fx", "key", "nonsense"}) {
         SCOPED_TRACE(tab.toStdString());
         ViewModel m = at(freshRecord(), MID_WINTER);
         m.shopTab = tab;
@@ -238,8 +238,9 @@ TEST_F(ViewsTest, ItemCardControlRulesInOrder) {
         EXPECT_EQ(showsText(itemCard, "Season reward"), c.kind == CardControl::SeasonReward);
         const auto* item = meta::findItem(m.items, c.item);
         EXPECT_EQ(item->note && showsText(itemCard, QString::fromStdString(*item->note)), c.note);
-        if (c.kind == CardControl::Buy)
+        if (c.kind == CardControl::Buy) {
             EXPECT_EQ(itemCard->findChild<SmallButton*>()->label(), QString::number(*item->gems));
+        }
     }
 }
 
