@@ -266,7 +266,6 @@ ItemCard::ItemCard(style::StyleKit& kit, const meta::CosmeticItem& item, Picture
     QSizePolicy sp(QSizePolicy::Preferred, QSizePolicy::Preferred);
     sp.setHeightForWidth(true);
     setSizePolicy(sp);
-    setAccessibleName(QString::fromStdString(item.name));
     column_->addWidget(new PictureBox(96, 14, std::move(picture)), Qt::AlignHCenter);
     column_->addWidget(
         new style::StyledText(kit, QString::fromStdString(item.name),
