@@ -2,6 +2,8 @@
 // the players and dates where the rules meet their edges.
 #include <QLineEdit>
 
+#include "../meta/layer_fakes.h"
+#include "meta/meta_controller.h"
 #include "views_fixture.h"
 
 namespace hollmar::metaui::test {
@@ -385,6 +387,35 @@ TEST_F(ViewsTest, PressesReachTheActionWithTheirArgument) {
     ASSERT_TRUE(style::findAction(view, "close")->trigger());
     EXPECT_EQ(pressed, (std::vector<Control>{
                            {"claim", "1:p"}, {"claim-all", ""}, {"shop", ""}, {"close", ""}}));
+}
+
+// The running layer's state is what the views show: its season, its wallet, its catalogue.
+TEST_F(ViewsTest, ModelOfTheRunningLayer) {
+    testing::MemoryStore store;
+    VirtualScheduler layerTime;
+    meta::testing::FixedClock clock(MID_WINTER);
+    meta::testing::RecordingSurface surface;
+    meta::MetaController layer(meta::MetaDeps{
+        store, layerTime, clock, nullptr,
+        WebService{"https://service.test", "https://site.test", "https://share.test/send"},
+        surface});
+    MetaOptions options;
+    options.game = "hollmar";
+    options.title = "hollmar";
+    options.slotList = gameSlots();
+    layer.init(options);
+    layer.wallet()->addPoints("winter-2026", 30);
+
+    const ViewModel m = viewModelOf(layer);
+    ASSERT_TRUE(m.season);
+    EXPECT_EQ(m.today, MID_WINTER);
+    EXPECT_EQ(m.accent, QColor("#9fd8ff"));  // Winter's accent
+    QWidget* view = build("season", m);
+    EXPECT_EQ(viewTitle("season", m), "Winter season");
+    EXPECT_EQ(controlsWith(view, "claim").size(), 3u);  // tier 1, and both columns of tier 2
+    view = build("shop", m);
+    EXPECT_EQ(controls(card(view, "supporter-board")),
+              (std::vector<Control>{{"equip", "supporter-board"}}));
 }
 
 }  // namespace

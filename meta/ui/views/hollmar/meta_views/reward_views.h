@@ -19,6 +19,10 @@
 #include "meta/seasons.h"
 #include "meta/wallet.h"
 
+namespace hollmar::meta {
+class MetaController;
+}
+
 namespace hollmar::metaui {
 
 // Draws an item's picture itself (the game's `preview`); false leaves it to the tile.
@@ -47,6 +51,9 @@ struct ViewModel {
 // running layer (galleries, tests); the layer fills the model from its own state.
 ViewModel viewModelAt(const meta::WalletRecord& wallet, const meta::SeasonsFile& file,
                       const std::vector<MetaSlot>& slotList, const std::string& today);
+// The model of the running layer as it stands now. The shop tab, the window width and the
+// player key belong to the panel and the sync and are left for their owners to set.
+ViewModel viewModelOf(const meta::MetaController& layer);
 // This game's two slots: boards and piece colours.
 const std::vector<MetaSlot>& gameSlots();
 
