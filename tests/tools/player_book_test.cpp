@@ -1,0 +1,180 @@
+#include "player_book.h"
+
+#include <gtest/gtest.h>
+
+#include "service_fixture.h"
+
+namespace hollmar::service {
+namespace {
+
+using nlohmann::json;
+
+const std::string P = "hm_0123456789abcdefghjk";
+const std::string Q = "hm_zzzzzzzzzzzzzzzzzzzz";
+const std::string A = "aaaaaaaaaaaa";
+const std::string B = "bbbbbbbbbbbb";
+
+json request(const std::string& player, const std::string& device, std::int64_t seq,
+             std::int64_t delta, bool join = false) {
+    return {{"game", "hollmar"},
+            {"delta", delta},
+            {"seq", seq},
+            {"inv", json::array()},
+            {"seasons", json::object()},
+            {"daily", {{"last", ""}, {"step", 0}, {"total", 0}}},
+            {"join", join},
+            {"player", player},
+            {"device", device}};
+}
+
+class PlayerBookTest : public ::testing::Test {
+  protected:
+    std::filesystem::path folder = test::freshFolder("hollmar-book");
+    PlayerBook book{folder / "players.sqlite3"};
+    void TearDown() override { std::filesystem::remove_all(folder); }
+
+    std::int64_t gems(const std::string& player) {
+        const std::string a = book.account(player);
+        return a.empty() ? -1 : json::parse(a)["gems"].get<std::int64_t>();
+    }
+};
+
+TEST_F(PlayerBookTest, EachDevicesGemsCountOncePerSequenceNumber) {
+    struct Step {
+        std::string player, device;
+        std::int64_t seq, delta;
+        bool join;
+        int status;
+        std::int64_t gemsAfter;  // of `player`
+    };
+    struct Case {
+        const char* what;
+        std::vector<Step> steps;
+    };
+    const Case cases[] = {
+        {"a repeat after a lost answer adds only what changed since",
+         {{P, A, 1, 100, false, 200, 100},
+          {P, A, 1, 100, false, 200, 100},  // the same request again
+          {P, A, 1, 130, false, 200, 130},  // 30 more earned before the retry
+          {P, A, 2, 5, false, 200, 135},
+          {P, A, 1, 100, false, 200, 135}}},  // a late duplicate of an old request
+        {"two devices add up; spending lowers the account",
+         {{P, A, 1, 100, false, 200, 100},
+          {P, B, 1, 50, false, 200, 150},
+          {P, A, 2, -30, false, 200, 120}}},
+        {"the balance never goes below zero",
+         {{P, A, 1, 10, false, 200, 10}, {P, A, 2, -50, false, 200, 0}}},
+        {"joins: unknown 404, a repeated join counts once",
+         {{Q, B, 1, 40, true, 404, -1},
+          {P, A, 1, 100, false, 200, 100},
+          {P, B, 1, 40, true, 200, 140},
+          {P, B, 1, 40, true, 200, 140},
+          {P, B, 2, 10, false, 200, 150}}},
+        {"a device that went to another key and joins back starts afresh",
+         {{P, A, 1, 100, false, 200, 100},
+          {P, B, 1, 20, true, 200, 120},
+          {Q, B, 1, 7, false, 200, 7},  // this device made and used another key
+          {P, B, 1, 20, true, 200, 140}}},
+        {"service ids must exist even without a join",
+         {{"op_abcdefghijklmnopqrstuvwx", A, 1, 10, false, 404, -1}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto caseFolder = test::freshFolder("hollmar-book-case");
+        PlayerBook fresh(caseFolder / "p.sqlite3");
+        int n = 0;
+        for (const auto& s : c.steps) {
+            SCOPED_TRACE(++n);
+            const Answer a = fresh.sync(request(s.player, s.device, s.seq, s.delta, s.join));
+            EXPECT_EQ(a.status, s.status);
+            const std::string acc = fresh.account(s.player);
+            EXPECT_EQ(acc.empty() ? -1 : json::parse(acc)["gems"].get<std::int64_t>(), s.gemsAfter);
+            if (s.status == 200) {
+                EXPECT_EQ(json::parse(a.body)["gems"], s.gemsAfter);
+            }
+        }
+        std::filesystem::remove_all(caseFolder);
+    }
+}
+
+TEST_F(PlayerBookTest, ThingsOnlyGrow) {
+    json first = request(P, A, 1, 0);
+    first["inv"] = {"board-a", "pieces-b"};
+    first["seasons"] = {{"winter-2026", {{"pts", 40}, {"free", {0, 1}}, {"prem", {1}}}}};
+    first["daily"] = {{"last", "2027-01-05"}, {"step", 3}, {"total", 10}};
+    ASSERT_EQ(book.sync(first).status, 200);
+
+    json second = request(P, B, 1, 0);
+    second["inv"] = {"pieces-b", "fx-c"};
+    second["seasons"] = {{"winter-2026", {{"pts", 25}, {"free", {2, 0}}, {"prem", json::array()}}},
+                         {"spring-2027", {{"pts", 5}}}};
+    second["daily"] = {{"last", "2027-01-04"}, {"step", 1}, {"total", 2}};
+    const Answer a = book.sync(second);
+    ASSERT_EQ(a.status, 200);
+    const json account = json::parse(a.body);
+    EXPECT_EQ(account["inv"], json({"board-a", "pieces-b", "fx-c"}));
+    EXPECT_EQ(account["seasons"]["winter-2026"],
+              json({{"pts", 40}, {"free", {0, 1, 2}}, {"prem", {1}}}));
+    EXPECT_EQ(account["seasons"]["spring-2027"],
+              json({{"pts", 5}, {"free", json::array()}, {"prem", json::array()}}));
+    EXPECT_EQ(account["daily"], json({{"last", "2027-01-05"}, {"step", 3}, {"total", 10}}));
+
+    json newer = request(P, B, 2, 0);
+    newer["daily"] = {{"last", "2027-01-06"}, {"step", 4}, {"total", 11}};
+    EXPECT_EQ(json::parse(book.sync(newer).body)["daily"]["last"], "2027-01-06");
+}
+
+TEST_F(PlayerBookTest, MalformedRequestsChangeNothing) {
+    ASSERT_EQ(book.sync(request(P, A, 1, 100)).status, 200);
+    struct Case {
+        const char* what;
+        std::function<void(json&)> spoil;
+    };
+    const std::vector<Case> cases = {
+        {"delta as text", [](json& r) { r["delta"] = "5"; }},
+        {"delta huge", [](json& r) { r["delta"] = 1e300; }},
+        {"delta fractional", [](json& r) { r["delta"] = 2.5; }},
+        {"seq zero", [](json& r) { r["seq"] = 0; }},
+        {"seq missing", [](json& r) { r.erase("seq"); }},
+        {"inv of numbers",
+         [](json& r) {
+             r["inv"] = {1, 2};
+         }},
+        {"inv too long", [](json& r) { r["inv"] = json(std::vector<std::string>(20000, "x")); }},
+        {"inv with a control character", [](json& r) { r["inv"] = {"a\nb"}; }},
+        {"negative points",
+         [](json& r) {
+             r["seasons"] = {{"w", {{"pts", -1}}}};
+         }},
+        {"claims as text",
+         [](json& r) {
+             r["seasons"] = {{"w", {{"free", {"x"}}}}};
+         }},
+        {"daily.last not a date", [](json& r) { r["daily"]["last"] = "yesterday"; }},
+        {"player of no form", [](json& r) { r["player"] = "hm_x"; }},
+        {"player missing", [](json& r) { r.erase("player"); }},
+        {"device of no form", [](json& r) { r["device"] = "../../etc"; }},
+        {"join as text", [](json& r) { r["join"] = "yes"; }},
+        {"not an object", [](json& r) { r = json::array(); }},
+    };
+    for (const auto& c : cases) {
+        json r = request(P, A, 2, 50);
+        c.spoil(r);
+        EXPECT_EQ(book.sync(r).status, 400) << c.what;
+    }
+    EXPECT_EQ(gems(P), 100);
+}
+
+TEST_F(PlayerBookTest, HelloPingsCountedPerDay) {
+    EXPECT_EQ(book.hello({{"g", "hollmar"}, {"p", "windows"}, {"n", 1}}, "2027-01-05").status, 204);
+    EXPECT_EQ(book.hello({{"g", "hollmar"}, {"p", "windows"}, {"n", 0}}, "2027-01-05").status, 204);
+    EXPECT_EQ(book.hello({{"g", "hollmar"}, {"p", "linux"}, {"n", 0}}, "2027-01-06").status, 204);
+    EXPECT_EQ(book.hello({{"g", "hollmar"}, {"p", "windows"}, {"n", 7}}, "2027-01-06").status, 400);
+    EXPECT_EQ(book.hello({{"p", "windows"}}, "2027-01-06").status, 400);
+    EXPECT_EQ(book.helloCount("2027-01-05").pings, 2);
+    EXPECT_EQ(book.helloCount("2027-01-05").installs, 1);
+    EXPECT_EQ(book.helloCount().pings, 3);
+}
+
+}  // namespace
+}  // namespace hollmar::service
