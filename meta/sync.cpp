@@ -1,9 +1,12 @@
 #include "meta/sync.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <nlohmann/json.hpp>
 
 #include "hollmar/json/json_io.h"
+#include "meta/dates.h"
 
 namespace hollmar::meta {
 
@@ -48,6 +51,271 @@ HelloResult helloPing(KeyValueStore& store, HttpClient& http, const WebService& 
         if (keepAlive) keepAlive->end();
     });
     return HelloResult::Sent;
+}
+
+// ---- cloud sync ----
+
+namespace {
+
+constexpr std::size_t MAX_SEASON_KEYS = 200;  // season entries a merge may bring in
+constexpr std::size_t MAX_SEASON_KEY_LENGTH = 64;
+constexpr int MAX_TIER_INDEX = 1000;
+
+// A whole number within [lo, hi], written as an integer or as a float without a fraction.
+std::optional<std::int64_t> wholeIn(const nlohmann::json& v, std::int64_t lo, std::int64_t hi) {
+    if (v.is_number_unsigned()) {
+        const auto u = v.get<std::uint64_t>();
+        if (u > std::uint64_t(hi)) return std::nullopt;
+        return std::int64_t(u);
+    }
+    if (v.is_number_integer()) {
+        const auto i = v.get<std::int64_t>();
+        if (i < lo || i > hi) return std::nullopt;
+        return i;
+    }
+    if (v.is_number_float()) {
+        const double d = v.get<double>();
+        if (!(d >= double(lo) && d <= double(hi)) || d != double(std::int64_t(d)))
+            return std::nullopt;
+        return std::int64_t(d);
+    }
+    return std::nullopt;
+}
+
+void uniteIndexes(std::vector<int>& local, const nlohmann::json& remote) {
+    if (!remote.is_array()) return;
+    for (const auto& v : remote) {
+        const auto i = wholeIn(v, 0, MAX_TIER_INDEX);
+        if (i && std::find(local.begin(), local.end(), int(*i)) == local.end())
+            local.push_back(int(*i));
+    }
+}
+
+nlohmann::ordered_json progressJson(const SeasonProgress& p) {
+    nlohmann::ordered_json out;
+    out["pts"] = p.pts;
+    out["free"] = p.free;
+    out["prem"] = p.prem;
+    return out;
+}
+
+}  // namespace
+
+const char* outcomeName(SyncOutcome outcome) {
+    switch (outcome) {
+        case SyncOutcome::Ok:
+            return "ok";
+        case SyncOutcome::Unknown:
+            return "unknown";
+        case SyncOutcome::Offline:
+            break;
+    }
+    return "offline";
+}
+
+std::string walletSig(const WalletRecord& r) {
+    nlohmann::ordered_json seasons = nlohmann::ordered_json::object();
+    for (const auto& [key, p] : r.seasons) seasons[key] = progressJson(p);
+    return std::to_string(r.pend) + "|" + std::to_string(r.inv.size()) + "|" + dumpJson(seasons) +
+           "|" + r.daily.last;
+}
+
+CloudSync::CloudSync(SyncDeps deps) : deps_(std::move(deps)) {}
+
+CloudSync::~CloudSync() {
+    *alive_ = false;
+}
+
+bool CloudSync::dirty() const {
+    const Wallet* wallet = deps_.wallet ? deps_.wallet() : nullptr;
+    if (!wallet) return false;
+    return !wallet->record().synced || walletSig(wallet->record()) != lastSig_;
+}
+
+void CloudSync::start(Scheduler& scheduler) {
+    if (!deps_.key.keyOn()) return;
+    std::weak_ptr<bool> alive = alive_;
+    scheduler.after(FIRST_SYNC_DELAY_MS, [this, alive] {
+        if (auto a = alive.lock(); a && *a) sync();
+    });
+}
+
+void CloudSync::windowHidden() {
+    if (deps_.key.keyOn() && dirty()) sync({std::nullopt, true});
+}
+
+void CloudSync::sync(SyncOptions options, Done done) {
+    Wallet* wallet = deps_.wallet ? deps_.wallet() : nullptr;
+    const bool join = options.join.has_value();
+    auto offline = [&done] {
+        if (done) done(SyncOutcome::Offline);
+    };
+    if (!wallet || syncing_ || (!join && !deps_.key.keyOn()) || !deps_.http) return offline();
+    if (join && !isPlayerId(*options.join)) return offline();
+    const std::string player = join ? *options.join : deps_.key.playerId();
+    if (player.empty()) return offline();  // no id can be had now (store failing)
+
+    const WalletRecord& r = wallet->record();
+    const std::int64_t delta = r.synced && !join ? r.pend : r.gems;
+    const std::int64_t seq = join ? 1 : r.seq + 1;
+    nlohmann::ordered_json request;
+    request["game"] = deps_.gameId;
+    request["delta"] = delta;
+    request["seq"] = seq;
+    request["inv"] = r.inv;
+    nlohmann::ordered_json seasons = nlohmann::ordered_json::object();
+    for (const auto& [key, p] : r.seasons) seasons[key] = progressJson(p);
+    request["seasons"] = std::move(seasons);
+    request["daily"] = {{"last", r.daily.last}, {"step", r.daily.step}, {"total", r.daily.total}};
+    request["join"] = join;
+    request["player"] = player;
+    request["device"] = deps_.key.deviceId();
+
+    syncing_ = true;
+    const bool keepalive = options.keepalive && deps_.keepAlive;
+    if (keepalive) deps_.keepAlive->begin();
+    std::weak_ptr<bool> alive = alive_;
+    deps_.http->send(deps_.web.syncRequest(dumpJson(request)),
+                     [this, alive, options, delta, seq, done, keepalive,
+                      keepAlive = deps_.keepAlive](HttpResponse response) {
+                         if (keepalive) keepAlive->end();
+                         if (auto a = alive.lock(); a && *a)
+                             finish(response, options, delta, seq, done);
+                     });
+}
+
+void CloudSync::finish(const HttpResponse& response, const SyncOptions& options, std::int64_t delta,
+                       std::int64_t seq, const Done& done) {
+    SyncOutcome outcome = SyncOutcome::Offline;
+    if (response.error == HttpError::None && response.status == 404) {
+        outcome = SyncOutcome::Unknown;
+    } else if (response.ok()) {
+        const auto body = parseJson(response.body);
+        if (body && merge(*body, options, delta, seq)) outcome = SyncOutcome::Ok;
+    }
+    syncing_ = false;
+    if (outcome == SyncOutcome::Ok && deps_.merged) deps_.merged();
+    if (done) done(outcome);
+}
+
+// Merges a success answer; false (nothing changed) when it holds no usable balance.
+bool CloudSync::merge(const nlohmann::json& body, const SyncOptions& options, std::int64_t delta,
+                      std::int64_t seq) {
+    Wallet* wallet = deps_.wallet ? deps_.wallet() : nullptr;
+    if (!wallet || !body.is_object()) return false;
+    // The balance is what the merge rests on: without a sound one nothing is taken.
+    const auto gems = body.contains("gems") ? wholeIn(body["gems"], 0, MAX_GEMS) : std::nullopt;
+    const nlohmann::json inv = body.value("inv", nlohmann::json::array());
+    if (!gems || !inv.is_array()) return false;
+
+    if (options.join) {
+        deps_.key.adopt(*options.join);
+        deps_.key.setKeyOn();
+    }
+    WalletRecord& r = wallet->record();
+    r.pend -= delta;
+    r.gems = std::clamp(*gems + r.pend, std::int64_t(0), MAX_GEMS);
+    r.synced = true;
+    r.seq = seq;
+
+    for (const auto& v : inv) {
+        if (!v.is_string()) continue;
+        const std::string& id = v.get_ref<const std::string&>();
+        if (!wallet->owns(id) && deps_.catalogueHas && deps_.catalogueHas(id)) r.inv.push_back(id);
+    }
+
+    const auto seasons = body.find("seasons");
+    if (seasons != body.end() && seasons->is_object()) {
+        for (const auto& [key, remote] : seasons->items()) {
+            if (key.empty() || key.size() > MAX_SEASON_KEY_LENGTH || !remote.is_object()) continue;
+            if (!r.seasons.count(key) && r.seasons.size() >= MAX_SEASON_KEYS) continue;
+            SeasonProgress& p = r.seasons[key];
+            const auto pts =
+                remote.contains("pts") ? wholeIn(remote["pts"], 0, MAX_GEMS) : std::nullopt;
+            p.pts = std::max(p.pts, pts.value_or(0));
+            uniteIndexes(p.free, remote.value("free", nlohmann::json()));
+            uniteIndexes(p.prem, remote.value("prem", nlohmann::json()));
+        }
+    }
+
+    const auto daily = body.find("daily");
+    if (daily != body.end() && daily->is_object()) {
+        const nlohmann::json last = daily->value("last", nlohmann::json());
+        if (last.is_string() && parseDateKey(last.get_ref<const std::string&>()) &&
+            last.get_ref<const std::string&>() > r.daily.last) {
+            r.daily.last = last.get<std::string>();
+            r.daily.step = int(
+                wholeIn(daily->value("step", nlohmann::json(0)), 0, DAILY_CYCLE - 1).value_or(0));
+            r.daily.total =
+                wholeIn(daily->value("total", nlohmann::json(0)), 0, MAX_GEMS).value_or(0);
+        }
+    }
+
+    wallet->save();
+    lastSig_ = walletSig(r);
+    return true;
+}
+
+std::string keyFieldText(std::string_view typed) {
+    std::string out;
+    int count = 0;
+    for (std::size_t i = 0; i < typed.size() && count < KEY_FIELD_MAX; ++count) {
+        // Whole UTF-8 characters: a lead byte and its continuation bytes.
+        std::size_t n = 1;
+        while (i + n < typed.size() && (static_cast<unsigned char>(typed[i + n]) & 0xC0) == 0x80)
+            ++n;
+        for (std::size_t k = 0; k < n; ++k) {
+            const char c = typed[i + k];
+            out += c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
+        }
+        i += n;
+    }
+    return out;
+}
+
+void makeKey(CloudSync& sync, const KeyActionHost& host) {
+    sync.key().setKeyOn();
+    sync.sync({}, [show = host.showKeyTab](SyncOutcome) {
+        if (show) show();
+    });
+    if (host.showKeyTab) host.showKeyTab();
+}
+
+void copyKey(CloudSync& sync, const KeyActionHost& host) {
+    const std::string key = sync.key().displayKey();
+    if (!key.empty() && host.copy && host.copy(key)) {
+        host.toast(TOAST_KEY_COPIED);
+        return;
+    }
+    if (host.selectKey) host.selectKey();
+    host.toast(TOAST_KEY_SELECTED);
+}
+
+void useKey(CloudSync& sync, const KeyActionHost& host, std::string_view typed) {
+    const auto id = parseKey(typed);
+    if (!id) {
+        host.toast(TOAST_NOT_A_KEY);
+        return;
+    }
+    if (sync.key().keyOn() && *id == sync.key().playerId()) {
+        host.toast(TOAST_SAME_KEY);
+        return;
+    }
+    host.toast(TOAST_CHECKING);
+    sync.sync({*id, false}, [host](SyncOutcome outcome) {
+        switch (outcome) {
+            case SyncOutcome::Unknown:
+                host.toast(TOAST_KEY_UNKNOWN);
+                break;
+            case SyncOutcome::Offline:
+                host.toast(TOAST_OFFLINE);
+                break;
+            case SyncOutcome::Ok:
+                host.toast(TOAST_WELCOME);
+                if (host.showKeyTab) host.showKeyTab();
+                break;
+        }
+    });
 }
 
 }  // namespace hollmar::meta

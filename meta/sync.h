@@ -4,13 +4,18 @@
 // optional, and a failure leaves the game as it was.
 #include <functional>
 #include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "hollmar/ports/clock.h"
 #include "hollmar/ports/http_client.h"
 #include "hollmar/ports/key_value_store.h"
+#include "hollmar/ports/scheduler.h"
 #include "hollmar/web/web_service.h"
+#include "meta/player_key.h"
+#include "meta/wallet.h"
 
 namespace hollmar::meta {
 
@@ -50,5 +55,110 @@ enum class HelloResult { Sent, AlreadyToday, Skipped };
 HelloResult helloPing(KeyValueStore& store, HttpClient& http, const WebService& web,
                       const Clock& clock, const std::string& gameId, bool suppressed,
                       std::shared_ptr<KeepAlive> keepAlive = nullptr);
+
+// ---- cloud sync ----
+
+enum class SyncOutcome { Ok, Offline, Unknown };
+// "ok", "offline" or "unknown".
+const char* outcomeName(SyncOutcome outcome);
+
+struct SyncOptions {
+    std::optional<std::string> join;  // the player id to join; none for an ordinary sync
+    bool keepalive = false;           // the request may outlive the window
+};
+
+// What a sync needs of the layer around it.
+struct SyncDeps {
+    PlayerKey& key;
+    HttpClient* http;  // null: no network, every sync ends "offline"
+    WebService web;
+    std::string gameId;
+    std::shared_ptr<KeepAlive> keepAlive;
+    // The layer's wallet; null until it exists.
+    std::function<Wallet*()> wallet;
+    // Whether the catalogue holds an item id (another game's looks are not taken over).
+    std::function<bool(const std::string&)> catalogueHas;
+    // After a merge: apply the equipped looks again and rebuild the view shown now.
+    std::function<void()> merged;
+};
+
+// Timing of the automatic syncs.
+inline constexpr double FIRST_SYNC_DELAY_MS = 1200;
+// How long the program waits at exit for keep-alive requests, at most.
+inline constexpr double KEEPALIVE_WAIT_MS = 3000;
+
+// The wallet's `sig`: `pend`, the number of items, the whole season progress and
+// `daily.last`; it changes with everything a sync would carry.
+std::string walletSig(const WalletRecord& record);
+
+class CloudSync {
+  public:
+    using Done = std::function<void(SyncOutcome)>;
+    explicit CloudSync(SyncDeps deps);
+    ~CloudSync();
+    CloudSync(const CloudSync&) = delete;
+    CloudSync& operator=(const CloudSync&) = delete;
+
+    // `sync`: one request and its merge into the wallet. `done` runs once with the
+    // outcome: at once, without a request, when there is no wallet, a sync is already
+    // running, or there is no key and this is no join.
+    void sync(SyncOptions options = {}, Done done = {});
+
+    bool syncing() const { return syncing_; }
+    const std::string& lastSig() const { return lastSig_; }
+    // Never synced, or changed since the last successful sync of this run.
+    bool dirty() const;
+
+    // The automatic moments: a first sync FIRST_SYNC_DELAY_MS after start when the key is
+    // on, and a keep-alive sync when the window is hidden or closing with a dirty wallet.
+    void start(Scheduler& scheduler);
+    void windowHidden();
+
+    PlayerKey& key() { return deps_.key; }
+
+  private:
+    void finish(const HttpResponse& response, const SyncOptions& options, std::int64_t delta,
+                std::int64_t seq, const Done& done);
+    bool merge(const nlohmann::json& body, const SyncOptions& options, std::int64_t delta,
+               std::int64_t seq);
+
+    SyncDeps deps_;
+    bool syncing_ = false;
+    std::string lastSig_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+// The key actions of the shop's My key tab. Texts are the toasts the player sees.
+struct KeyActionHost {
+    std::function<void(const std::string&)> toast;
+    // Shows the shop on its My key tab (again).
+    std::function<void()> showKeyTab;
+    // Puts text on the system clipboard; false when it cannot be written.
+    std::function<bool(const std::string&)> copy;
+    // Selects the key text shown in the panel, when it is shown.
+    std::function<void()> selectKey;
+};
+
+inline constexpr const char* TOAST_KEY_COPIED = "Key copied. Keep it somewhere safe.";
+inline constexpr const char* TOAST_KEY_SELECTED = "Key selected: copy it with your device.";
+inline constexpr const char* TOAST_NOT_A_KEY =
+    "That does not look like a orvane key. It starts with ORV-.";
+inline constexpr const char* TOAST_SAME_KEY = "That is already this device's key.";
+inline constexpr const char* TOAST_CHECKING = "Checking your key\u2026";
+inline constexpr const char* TOAST_KEY_UNKNOWN = "That key was not found. Check it and try again.";
+inline constexpr const char* TOAST_OFFLINE = "No connection right now. Try again in a moment.";
+inline constexpr const char* TOAST_WELCOME = "Welcome back! Your things from that key are here.";
+
+// The key field holds at most this many characters, shown in upper case.
+inline constexpr int KEY_FIELD_MAX = 40;
+// What the field shows for typed text: upper case, at most KEY_FIELD_MAX characters.
+std::string keyFieldText(std::string_view typed);
+
+// `makekey`: key on, a sync, the key tab shown at once and again when the sync ends.
+void makeKey(CloudSync& sync, const KeyActionHost& host);
+// `copyKey`: the displayed key onto the clipboard, or selected when that fails.
+void copyKey(CloudSync& sync, const KeyActionHost& host);
+// `useKey`: joins the key typed in the field.
+void useKey(CloudSync& sync, const KeyActionHost& host, std::string_view typed);
 
 }  // namespace hollmar::meta

@@ -1,0 +1,506 @@
+#include "meta/sync.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "fakes.h"
+#include "hollmar/ports/virtual_scheduler.h"
+#include "memory_store.h"
+
+namespace hollmar::meta {
+namespace {
+
+using nlohmann::json;
+using testing::CountingBytes;
+using testing::FakeHttp;
+using testing::FakeProtector;
+using testing::MemoryStore;
+
+const std::set<std::string> CATALOGUE = {"board-a", "board-b", "pieces-a", "fx-a"};
+const std::string OTHER = "hm_zzzzzzzzzzzzzzzzzzzz";
+
+struct SyncRig {
+    MemoryStore store;
+    FakeProtector protector;
+    PlayerKey key{store, protector, CountingBytes{}};
+    FakeHttp http;
+    Wallet wallet{store, "hollmar"};
+    bool haveWallet = true;
+    int merges = 0;
+    std::shared_ptr<KeepAlive> keepAlive = std::make_shared<KeepAlive>();
+    CloudSync sync{SyncDeps{key, &http, WebService("https://service.test", "https://site.test"),
+                            "hollmar", keepAlive, [this] { return haveWallet ? &wallet : nullptr; },
+                            [](const std::string& id) { return CATALOGUE.count(id) > 0; },
+                            [this] { ++merges; }}};
+    std::vector<SyncOutcome> outcomes;
+
+    SyncRig(bool keyOn = true) {
+        if (keyOn) key.setKeyOn();
+    }
+    void start(SyncOptions options = {}) {
+        sync.sync(std::move(options), [this](SyncOutcome o) { outcomes.push_back(o); });
+    }
+    json sent(std::size_t i = 0) const { return json::parse(http.sent.at(i).body); }
+    // Answers the request that is out with the account in `body`.
+    void answer(const json& body) { http.answer(200, body.dump()); }
+    const WalletRecord& r() const { return wallet.record(); }
+};
+
+TEST(Sync, RequestCarriesTheWalletInItsFieldOrder) {
+    SyncRig rig;
+    rig.wallet.give(Reward::ofGems(100));
+    rig.wallet.give(Reward::ofItem("board-a"));
+    rig.wallet.addPoints("winter-2026", 12);
+    rig.wallet.claimDaily("2027-01-05");  // +10 gems
+    rig.start();
+    ASSERT_EQ(rig.http.sent.size(), 1u);
+    const HttpRequest& req = rig.http.sent[0];
+    EXPECT_EQ(req.url, "https://service.test/api/sync");
+    EXPECT_EQ(req.contentType, "application/json");
+    EXPECT_EQ(req.body, R"({"game":"hollmar","delta":110,"seq":1,"inv":["board-a"],)"
+                        R"("seasons":{"winter-2026":{"pts":12,"free":[],"prem":[]}},)"
+                        R"("daily":{"last":"2027-01-05","step":1,"total":1},"join":false,)"
+                        R"("player":"hm_0123456789abcdefghjk","device":"mnpqrstvwxyz"})");
+    EXPECT_TRUE(rig.sync.syncing());
+}
+
+TEST(Sync, GemArithmetic) {
+    struct Case {
+        const char* what;
+        bool synced;
+        std::int64_t gems, pend;  // before sending
+        std::int64_t sentDelta, sentSeq;
+        std::int64_t earnedMeanwhile;  // given (+) or spent (-) while the request is out
+        std::int64_t answerGems;
+        std::int64_t gemsAfter, pendAfter;
+    };
+    const Case cases[] = {
+        {"fresh device: the whole balance, seq 1", false, 100, 100, 100, 1, 0, 100, 100, 0},
+        {"synced: only the pending gems", true, 300, 40, 40, 4, 0, 500, 500, 0},
+        {"gems earned while out stay on top", true, 300, 40, 40, 4, 15, 500, 515, 15},
+        {"the balance never goes below 0", true, 50, 0, 0, 4, -20, 5, 0, -20},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SyncRig rig;
+        WalletRecord& r = rig.wallet.record();
+        r.gems = c.gems;
+        r.pend = c.pend;
+        r.synced = c.synced;
+        r.seq = c.synced ? 3 : 0;
+        rig.start();
+        EXPECT_EQ(rig.sent()["delta"], c.sentDelta);
+        EXPECT_EQ(rig.sent()["seq"], c.sentSeq);
+        if (c.earnedMeanwhile > 0) rig.wallet.give(Reward::ofGems(c.earnedMeanwhile));
+        if (c.earnedMeanwhile < 0) {
+            ASSERT_TRUE(rig.wallet.spend(-c.earnedMeanwhile));
+        }
+        rig.answer({{"gems", c.answerGems}, {"inv", json::array()}});
+        EXPECT_EQ(rig.outcomes, std::vector<SyncOutcome>{SyncOutcome::Ok});
+        EXPECT_EQ(rig.r().gems, c.gemsAfter);
+        EXPECT_EQ(rig.r().pend, c.pendAfter);
+        EXPECT_TRUE(rig.r().synced);
+        EXPECT_EQ(rig.r().seq, c.sentSeq);
+        // Saved: a new wallet on the same store reads the merge back.
+        Wallet reread(rig.store, "hollmar");
+        EXPECT_EQ(reread.record().gems, c.gemsAfter);
+        EXPECT_EQ(reread.record().seq, c.sentSeq);
+    }
+    // And the next sync of a fresh device that got 100 back sends nothing new, as seq 2.
+    SyncRig rig;
+    rig.wallet.give(Reward::ofGems(100));
+    rig.start();
+    rig.answer({{"gems", 100}, {"inv", json::array()}});
+    rig.start();
+    EXPECT_EQ(rig.sent(1)["delta"], 0);
+    EXPECT_EQ(rig.sent(1)["seq"], 2);
+}
+
+TEST(Sync, ItemsSeasonsAndDailyMerge) {
+    SyncRig rig;
+    rig.wallet.give(Reward::ofItem("board-a"));
+    SeasonProgress& w = rig.wallet.season("winter-2026");
+    w.pts = 40;
+    w.free = {0, 1};
+    w.prem = {1};
+    rig.wallet.season("spring-2027").pts = 30;
+    rig.wallet.record().daily = {"2027-01-04", 3, 10};
+    rig.start();
+    rig.answer({{"gems", 0},
+                {"inv", {"fx-a", "board-a", "other-game-look", "pieces-a", "fx-a"}},
+                {"seasons",
+                 {{"winter-2026", {{"pts", 25}, {"free", {2, 0}}, {"prem", {3}}}},
+                  {"spring-2027", {{"pts", 45}}},
+                  {"autumn-2026", {{"free", {0}}}}}},
+                {"daily", {{"last", "2027-01-05"}, {"step", 4}, {"total", 11}}}});
+    ASSERT_EQ(rig.outcomes, std::vector<SyncOutcome>{SyncOutcome::Ok});
+    EXPECT_EQ(rig.r().inv, (std::vector<std::string>{"board-a", "fx-a", "pieces-a"}));
+    EXPECT_EQ(rig.r().seasons.at("winter-2026"), (SeasonProgress{40, {0, 1, 2}, {1, 3}}));
+    EXPECT_EQ(rig.r().seasons.at("spring-2027").pts, 45);
+    EXPECT_EQ(rig.r().seasons.at("autumn-2026"), (SeasonProgress{0, {0}, {}}));
+    EXPECT_EQ(rig.r().daily, (DailyState{"2027-01-05", 4, 11}));
+    EXPECT_EQ(rig.merges, 1);
+
+    // An equal or earlier daily date leaves the local state.
+    for (const char* last : {"2027-01-05", "2027-01-01"}) {
+        rig.start();
+        rig.answer({{"gems", 0},
+                    {"inv", json::array()},
+                    {"daily", {{"last", last}, {"step", 0}, {"total", 99}}}});
+        EXPECT_EQ(rig.r().daily, (DailyState{"2027-01-05", 4, 11})) << last;
+    }
+    // A later one without step and total reads them as 0.
+    rig.start();
+    rig.answer({{"gems", 0}, {"inv", json::array()}, {"daily", {{"last", "2027-01-06"}}}});
+    EXPECT_EQ(rig.r().daily, (DailyState{"2027-01-06", 0, 0}));
+}
+
+TEST(Sync, NothingIsSentWithoutWalletKeyOrWhileOneRuns) {
+    {
+        SyncRig rig(false);  // key off, no join
+        rig.start();
+        EXPECT_EQ(rig.outcomes, std::vector<SyncOutcome>{SyncOutcome::Offline});
+        EXPECT_TRUE(rig.http.sent.empty());
+    }
+    {
+        SyncRig rig;
+        rig.haveWallet = false;
+        rig.start();
+        EXPECT_EQ(rig.outcomes, std::vector<SyncOutcome>{SyncOutcome::Offline});
+        EXPECT_TRUE(rig.http.sent.empty());
+    }
+    {
+        SyncRig rig;
+        rig.store.refuse = true;  // no player id can be kept: offline
+        rig.start();
+        EXPECT_EQ(rig.outcomes, std::vector<SyncOutcome>{SyncOutcome::Offline});
+        EXPECT_TRUE(rig.http.sent.empty());
+    }
+    SyncRig rig;
+    rig.start();
+    rig.start();
+    EXPECT_EQ(rig.outcomes, std::vector<SyncOutcome>{SyncOutcome::Offline});
+    EXPECT_EQ(rig.http.sent.size(), 1u);
+    rig.answer({{"gems", 0}, {"inv", json::array()}});
+    EXPECT_FALSE(rig.sync.syncing());
+    EXPECT_EQ(rig.outcomes.back(), SyncOutcome::Ok);
+}
+
+TEST(Sync, JoinSendsTheWholeBalanceAndAdoptsTheKey) {
+    SyncRig rig(false);
+    rig.wallet.record() = {};
+    rig.wallet.give(Reward::ofGems(70));
+    rig.wallet.record().synced = true;  // even after earlier syncs a join sends everything
+    rig.wallet.record().seq = 9;
+    rig.wallet.record().pend = 5;
+    rig.start({OTHER, false});
+    EXPECT_EQ(rig.sent()["join"], true);
+    EXPECT_EQ(rig.sent()["player"], OTHER);
+    EXPECT_EQ(rig.sent()["delta"], 70);
+    EXPECT_EQ(rig.sent()["seq"], 1);
+    rig.http.answer(404, R"({"error":"unknown"})");
+    EXPECT_EQ(rig.outcomes.back(), SyncOutcome::Unknown);
+    EXPECT_FALSE(rig.key.keyOn());
+    EXPECT_EQ(rig.r().seq, 9);
+    EXPECT_EQ(rig.r().gems, 70);
+
+    rig.start({OTHER, false});
+    rig.answer({{"gems", 170}, {"inv", json::array()}});
+    EXPECT_EQ(rig.outcomes.back(), SyncOutcome::Ok);
+    EXPECT_TRUE(rig.key.keyOn());
+    EXPECT_EQ(rig.key.playerId(), OTHER);
+    EXPECT_EQ(PlayerKey(rig.store, rig.protector, CountingBytes{}).playerId(), OTHER);
+    EXPECT_EQ(rig.r().gems, 170 + 5 - 70);  // pend 5 minus the 70 sent stays on top
+    EXPECT_EQ(rig.r().seq, 1);
+    rig.start();
+    EXPECT_EQ(rig.sent(2)["player"], OTHER);
+    EXPECT_EQ(rig.sent(2)["seq"], 2);
+}
+
+// Whatever comes back, the wallet stays valid: whole gems never below 0, only catalogue
+// items, nothing lost; and where nothing could be merged the outcome is "offline".
+TEST(Sync, HostileAnswers) {
+    auto manyIds = [] {
+        json ids = json::array();
+        for (int i = 0; i < 100000; ++i)
+            ids.push_back(std::to_string(i));  // short: the whole answer stays under 1 MiB
+        ids.push_back("board-b");
+        return ids;
+    };
+    struct Case {
+        const char* what;
+        HttpResponse response;
+        SyncOutcome outcome;
+        std::int64_t gems;             // afterwards
+        std::vector<std::string> inv;  // afterwards
+        std::int64_t winterPts = 40;   // afterwards
+        std::vector<int> winterFree = {0};
+        std::string dailyLast = "2027-01-04";
+    };
+    auto ok = [](json body) {
+        HttpResponse r;
+        r.status = 200;
+        r.body = body.dump();
+        return r;
+    };
+    auto raw = [](int status, std::string body, HttpError error = HttpError::None) {
+        HttpResponse r;
+        r.status = status;
+        r.body = std::move(body);
+        r.error = error;
+        return r;
+    };
+    const std::vector<std::string> mine = {"board-a"};
+    const std::vector<std::string> mineAndB = {"board-a", "board-b"};
+    const std::vector<Case> cases = {
+        {"gems negative", ok({{"gems", -5}, {"inv", json::array()}}), SyncOutcome::Offline, 60,
+         mine},
+        {"gems huge", ok({{"gems", 1e300}, {"inv", json::array()}}), SyncOutcome::Offline, 60,
+         mine},
+        {"gems fractional", ok({{"gems", 2.5}, {"inv", json::array()}}), SyncOutcome::Offline, 60,
+         mine},
+        {"gems as text", ok({{"gems", "100"}, {"inv", json::array()}}), SyncOutcome::Offline, 60,
+         mine},
+        {"gems missing", ok({{"inv", {"board-b"}}}), SyncOutcome::Offline, 60, mine},
+        {"inv not a list", ok({{"gems", 10}, {"inv", "board-b"}}), SyncOutcome::Offline, 60, mine},
+        {"inv missing: nothing to add", ok({{"gems", 10}}), SyncOutcome::Ok, 10, mine},
+        {"inv of 100,000 unknown ids", ok({{"gems", 10}, {"inv", manyIds()}}), SyncOutcome::Ok, 10,
+         mineAndB},
+        {"inv ids that are not text",
+         ok({{"gems", 10}, {"inv", {1, nullptr, json::object(), "board-b"}}}), SyncOutcome::Ok, 10,
+         mineAndB},
+        {"season points negative or text, odd indexes",
+         ok({{"gems", 10},
+             {"inv", json::array()},
+             {"seasons",
+              {{"winter-2026", {{"pts", -50}, {"free", {1.5, "2", -1, 1e300, 3}}, {"prem", "x"}}},
+               {"spring-2027", {{"pts", "lots"}}},
+               {"", {{"pts", 5}}},
+               {"bad", 7}}}}),
+         SyncOutcome::Ok,
+         10,
+         mine,
+         40,
+         {0, 3}},
+        {"daily.last not a date",
+         ok({{"gems", 10}, {"inv", json::array()}, {"daily", {{"last", "zzzz"}, {"step", 3}}}}),
+         SyncOutcome::Ok, 10, mine},
+        {"daily.last of the wrong kind",
+         ok({{"gems", 10}, {"inv", json::array()}, {"daily", {{"last", 20270105}}}}),
+         SyncOutcome::Ok, 10, mine},
+        {"not JSON", raw(200, "<html>"), SyncOutcome::Offline, 60, mine},
+        {"JSON but no object", raw(200, "[1,2]"), SyncOutcome::Offline, 60, mine},
+        {"nested 100,000 deep", raw(200, std::string(100000, '[') + std::string(100000, ']')),
+         SyncOutcome::Offline, 60, mine},
+        {"server error", raw(500, R"({"gems":1000,"inv":[]})"), SyncOutcome::Offline, 60, mine},
+        {"too large", raw(200, "", HttpError::TooLarge), SyncOutcome::Offline, 60, mine},
+        {"redirect elsewhere", raw(302, "", HttpError::Redirect), SyncOutcome::Offline, 60, mine},
+        {"no connection", raw(0, "", HttpError::Network), SyncOutcome::Offline, 60, mine},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SyncRig rig;
+        rig.wallet.give(Reward::ofGems(60));
+        rig.wallet.give(Reward::ofItem("board-a"));
+        rig.wallet.season("winter-2026") = {40, {0}, {}};
+        rig.wallet.record().daily = {"2027-01-04", 3, 3};
+        rig.wallet.save();
+        rig.start();
+        rig.http.answer(c.response);
+        ASSERT_EQ(rig.outcomes.size(), 1u);
+        EXPECT_EQ(rig.outcomes[0], c.outcome);
+        EXPECT_FALSE(rig.sync.syncing());
+        EXPECT_EQ(rig.r().gems, c.gems);
+        EXPECT_EQ(rig.r().inv, c.inv);
+        EXPECT_EQ(rig.r().seasons.at("winter-2026").pts, c.winterPts);
+        EXPECT_EQ(rig.r().seasons.at("winter-2026").free, c.winterFree);
+        EXPECT_EQ(rig.r().daily.last, c.dailyLast);
+        if (c.outcome == SyncOutcome::Offline) {
+            EXPECT_EQ(rig.r().pend, 60);
+            EXPECT_FALSE(rig.r().synced);
+            EXPECT_EQ(rig.merges, 0);
+        }
+        EXPECT_LE(rig.r().seasons.size(), 3u);
+    }
+}
+
+TEST(Sync, SignatureAndDirty) {
+    SyncRig rig;
+    EXPECT_EQ(rig.sync.lastSig(), "");
+    EXPECT_TRUE(rig.sync.dirty());  // never synced
+    rig.start();
+    rig.answer({{"gems", 0}, {"inv", json::array()}});
+    EXPECT_EQ(rig.sync.lastSig(), walletSig(rig.r()));
+    EXPECT_FALSE(rig.sync.dirty());
+    struct Change {
+        const char* what;
+        std::function<void(Wallet&)> apply;
+        bool dirty;
+    };
+    const Change changes[] = {
+        {"gems earned", [](Wallet& w) { w.give(Reward::ofGems(5)); }, true},
+        {"an item", [](Wallet& w) { w.give(Reward::ofItem("board-b")); }, true},
+        {"season points", [](Wallet& w) { w.addPoints("winter-2026", 3); }, true},
+        {"a daily gift", [](Wallet& w) { w.claimDaily("2027-01-09"); }, true},
+        {"an equipped look", [](Wallet& w) { w.equip("board", "board-a"); }, false},
+    };
+    for (const auto& c : changes) {
+        SyncRig fresh;
+        fresh.start();
+        fresh.answer({{"gems", 0}, {"inv", json::array()}});
+        c.apply(fresh.wallet);
+        EXPECT_EQ(fresh.sync.dirty(), c.dirty) << c.what;
+    }
+    // lastSig lives for one run: the next run's first check counts the wallet as changed.
+    SyncRig next;
+    next.wallet.record().synced = true;
+    EXPECT_TRUE(next.sync.dirty());
+}
+
+TEST(Sync, AutomaticMoments) {
+    VirtualScheduler scheduler;
+    SyncRig rig;
+    rig.sync.start(scheduler);
+    scheduler.advance(1199);
+    EXPECT_TRUE(rig.http.sent.empty());
+    scheduler.advance(1);
+    EXPECT_EQ(rig.http.sent.size(), 1u);
+    rig.answer({{"gems", 0}, {"inv", json::array()}});
+
+    rig.sync.windowHidden();  // clean: nothing
+    EXPECT_EQ(rig.http.sent.size(), 1u);
+    rig.wallet.give(Reward::ofGems(5));
+    rig.sync.windowHidden();
+    EXPECT_EQ(rig.http.sent.size(), 2u);
+    EXPECT_EQ(rig.keepAlive->pending(), 1);
+    rig.http.fail(HttpError::Network);
+    EXPECT_EQ(rig.keepAlive->pending(), 0);
+
+    VirtualScheduler other;
+    SyncRig off(false);
+    off.sync.start(other);
+    other.advance(5000);
+    off.wallet.give(Reward::ofGems(5));
+    off.sync.windowHidden();
+    EXPECT_TRUE(off.http.sent.empty());
+}
+
+TEST(Sync, AnAnswerAfterTheSyncIsGoneIsDropped) {
+    MemoryStore store;
+    FakeProtector protector;
+    PlayerKey key(store, protector, CountingBytes{});
+    key.setKeyOn();
+    FakeHttp http;
+    Wallet wallet(store, "hollmar");
+    auto sync = std::make_unique<CloudSync>(SyncDeps{key,
+                                                     &http,
+                                                     WebService("https://s.test"),
+                                                     "hollmar",
+                                                     nullptr,
+                                                     [&] { return &wallet; },
+                                                     {},
+                                                     {}});
+    bool called = false;
+    sync->sync({}, [&](SyncOutcome) { called = true; });
+    sync.reset();
+    http.answer(200, R"({"gems":5,"inv":[]})");
+    EXPECT_FALSE(called);
+    EXPECT_EQ(wallet.record().gems, 0);
+}
+
+struct ActionRig : SyncRig {
+    std::vector<std::string> toasts;
+    int shown = 0, selected = 0;
+    bool clipboardWorks = true;
+    std::string clipboard;
+    KeyActionHost host{[this](const std::string& t) { toasts.push_back(t); }, [this] { ++shown; },
+                       [this](const std::string& text) {
+                           if (clipboardWorks) clipboard = text;
+                           return clipboardWorks;
+                       },
+                       [this] { ++selected; }};
+    ActionRig() : SyncRig(false) {}
+};
+
+TEST(KeyActions, MakeKeyTurnsTheKeyOnSyncsAndShowsTheTabTwice) {
+    ActionRig rig;
+    makeKey(rig.sync, rig.host);
+    EXPECT_TRUE(rig.key.keyOn());
+    EXPECT_EQ(rig.shown, 1);
+    ASSERT_EQ(rig.http.sent.size(), 1u);
+    EXPECT_EQ(rig.sent()["player"], rig.key.playerId());
+    EXPECT_EQ(rig.sent()["join"], false);
+    rig.http.fail(HttpError::Network);  // shown again even when the sync fails
+    EXPECT_EQ(rig.shown, 2);
+    EXPECT_TRUE(rig.toasts.empty());
+}
+
+TEST(KeyActions, CopyKeyOrSelectIt) {
+    ActionRig rig;
+    rig.key.setKeyOn();
+    copyKey(rig.sync, rig.host);
+    EXPECT_EQ(rig.clipboard, "ORV-01234-56789-ABCDE-FGHJK");
+    EXPECT_EQ(rig.toasts, std::vector<std::string>{"Key copied. Keep it somewhere safe."});
+    rig.clipboardWorks = false;
+    copyKey(rig.sync, rig.host);
+    EXPECT_EQ(rig.selected, 1);
+    EXPECT_EQ(rig.toasts.back(), "Key selected: copy it with your device.");
+}
+
+TEST(KeyActions, UseKeyRefusesWhatIsNoKeyAndSaysHowTheJoinWent) {
+    const std::string refused = "That does not look like a orvane key. It starts with ORV-.";
+    for (const std::string& typed :
+         {std::string(), std::string(1000, 'A'), std::string("ORV-01234-56789-ABCDE-FGH\x07K"),
+          std::string("ORV-01234-56789-ABCDE-FGH\xc3\x89K"),
+          std::string("ORV-01234-56789-ABCDE-FGHJ")}) {
+        ActionRig rig;
+        useKey(rig.sync, rig.host, typed);
+        EXPECT_EQ(rig.toasts, std::vector<std::string>{refused}) << typed.size();
+        EXPECT_TRUE(rig.http.sent.empty());
+    }
+    {
+        ActionRig rig;
+        rig.key.setKeyOn();
+        useKey(rig.sync, rig.host, rig.key.displayKey());
+        EXPECT_EQ(rig.toasts, std::vector<std::string>{"That is already this device's key."});
+        EXPECT_TRUE(rig.http.sent.empty());
+    }
+    struct Case {
+        HttpResponse answer;
+        std::string toast;
+        int shown;
+    };
+    auto response = [](int status, std::string body, HttpError e = HttpError::None) {
+        HttpResponse r;
+        r.status = status;
+        r.body = std::move(body);
+        r.error = e;
+        return r;
+    };
+    const Case cases[] = {
+        {response(404, ""), "That key was not found. Check it and try again.", 0},
+        {response(0, "", HttpError::Timeout), "No connection right now. Try again in a moment.", 0},
+        {response(200, R"({"gems":10,"inv":[]})"),
+         "Welcome back! Your things from that key are here.", 1},
+    };
+    for (const auto& c : cases) {
+        ActionRig rig;
+        useKey(rig.sync, rig.host, "orv zzzzz zzzzz zzzzz zzzzz");
+        ASSERT_EQ(rig.http.sent.size(), 1u);
+        EXPECT_EQ(rig.sent()["player"], OTHER);
+        EXPECT_EQ(rig.toasts, std::vector<std::string>{"Checking your key\u2026"});
+        rig.http.answer(c.answer);
+        EXPECT_EQ(rig.toasts.back(), c.toast);
+        EXPECT_EQ(rig.shown, c.shown);
+    }
+}
+
+TEST(KeyActions, KeyFieldShowsUpperCaseAndAtMostFortyCharacters) {
+    EXPECT_EQ(keyFieldText("orv-abc"), "ORV-ABC");
+    EXPECT_EQ(keyFieldText(std::string(50, 'x')), std::string(40, 'X'));
+    EXPECT_EQ(keyFieldText("\xc3\xa9" + std::string(45, 'a')), "\xc3\xa9" + std::string(39, 'A'));
+}
+
+}  // namespace
+}  // namespace hollmar::meta
