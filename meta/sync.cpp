@@ -27,8 +27,7 @@ bool drivenByAutomation(std::string_view qtPlatform, const char* automationVaria
 }
 
 HelloResult helloPing(KeyValueStore& store, HttpClient& http, const WebService& web,
-                      const Clock& clock, const std::string& gameId, bool suppressed,
-                      std::shared_ptr<KeepAlive> keepAlive) {
+                      const Clock& clock, const std::string& gameId, bool suppressed) {
     if (suppressed) return HelloResult::Skipped;
     const std::string today = clock.utcDateKey();
     const std::string entry = helloEntry(gameId);
@@ -46,10 +45,9 @@ HelloResult helloPing(KeyValueStore& store, HttpClient& http, const WebService& 
     ping["g"] = gameId;
     ping["p"] = platformName();
     ping["n"] = first ? 1 : 0;
-    if (keepAlive) keepAlive->begin();
-    http.send(web.helloRequest(dumpJson(ping)), [keepAlive](HttpResponse) {
-        if (keepAlive) keepAlive->end();
-    });
+    HttpRequest request = web.helloRequest(dumpJson(ping));
+    request.keepalive = true;
+    http.send(std::move(request), [](HttpResponse) {});
     return HelloResult::Sent;
 }
 
@@ -172,13 +170,11 @@ void CloudSync::sync(SyncOptions options, Done done) {
     request["device"] = deps_.key.deviceId();
 
     syncing_ = true;
-    const bool keepalive = options.keepalive && deps_.keepAlive;
-    if (keepalive) deps_.keepAlive->begin();
+    HttpRequest http = deps_.web.syncRequest(dumpJson(request));
+    http.keepalive = options.keepalive;
     std::weak_ptr<bool> alive = alive_;
-    deps_.http->send(deps_.web.syncRequest(dumpJson(request)),
-                     [this, alive, options, delta, seq, done, keepalive,
-                      keepAlive = deps_.keepAlive](HttpResponse response) {
-                         if (keepalive) keepAlive->end();
+    deps_.http->send(std::move(http),
+                     [this, alive, options, delta, seq, done](HttpResponse response) {
                          if (auto a = alive.lock(); a && *a)
                              finish(response, options, delta, seq, done);
                      });

@@ -28,20 +28,6 @@ std::string_view platformName();
 // says it is played even so. `automationVariable` is the variable's value (null: unset).
 bool drivenByAutomation(std::string_view qtPlatform, const char* automationVariable);
 
-// Requests that may outlive the window. The program, when its window closes, waits for
-// them a bounded time before it ends.
-class KeepAlive {
-  public:
-    void begin() { ++pending_; }
-    void end() {
-        if (pending_ > 0) --pending_;
-    }
-    int pending() const { return pending_; }
-
-  private:
-    int pending_ = 0;
-};
-
 inline std::string helloEntry(const std::string& gameId) {
     return "orvane.hello." + gameId;
 }
@@ -51,10 +37,9 @@ enum class HelloResult { Sent, AlreadyToday, Skipped };
 // `helloPing`: once per UTC day, the ping {"g", "p", "n"}. The date is stored before the
 // ping goes out, so a failed ping is not repeated that day; the answer is never read.
 // Skipped when `suppressed` (debug mode, automation) or when the store cannot be used.
-// `keepAlive`, when given, counts the request while it is out.
+// The request may outlive the window (keep-alive).
 HelloResult helloPing(KeyValueStore& store, HttpClient& http, const WebService& web,
-                      const Clock& clock, const std::string& gameId, bool suppressed,
-                      std::shared_ptr<KeepAlive> keepAlive = nullptr);
+                      const Clock& clock, const std::string& gameId, bool suppressed);
 
 // ---- cloud sync ----
 
@@ -73,7 +58,6 @@ struct SyncDeps {
     HttpClient* http;  // null: no network, every sync ends "offline"
     WebService web;
     std::string gameId;
-    std::shared_ptr<KeepAlive> keepAlive;
     // The layer's wallet; null until it exists.
     std::function<Wallet*()> wallet;
     // Whether the catalogue holds an item id (another game's looks are not taken over).
@@ -85,7 +69,7 @@ struct SyncDeps {
 // Timing of the automatic syncs.
 inline constexpr double FIRST_SYNC_DELAY_MS = 1200;
 // How long the program waits at exit for keep-alive requests, at most.
-inline constexpr double KEEPALIVE_WAIT_MS = 3000;
+inline constexpr int KEEPALIVE_WAIT_MS = 3000;
 
 // The wallet's `sig`: `pend`, the number of items, the whole season progress and
 // `daily.last`; it changes with everything a sync would carry.

@@ -1,5 +1,7 @@
 #include "hollmar/platform/qt_http_client.h"
 
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkCookie>
@@ -71,6 +73,7 @@ struct QtHttpClient::Transfer {
     std::size_t received = 0;
     std::unique_ptr<QFile> file;
     QTimer timer;
+    bool keepalive = false;
 };
 
 QtHttpClient::QtHttpClient(HttpClientConfig config, QObject* parent)
@@ -102,6 +105,20 @@ bool QtHttpClient::allows(const QUrl& url) const {
     return site && *target == *site;
 }
 
+bool QtHttpClient::waitForKeepAlive(int ms) {
+    if (keepAlive_ == 0) return true;
+    QEventLoop loop;
+    QTimer poll;
+    QElapsedTimer clock;
+    clock.start();
+    connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (keepAlive_ == 0 || clock.elapsed() >= ms) loop.quit();
+    });
+    poll.start(10);
+    loop.exec();
+    return keepAlive_ == 0;
+}
+
 void QtHttpClient::send(HttpRequest request, Callback done) {
     if (QThread::currentThread() != thread()) {
         auto job =
@@ -120,6 +137,8 @@ void QtHttpClient::start(HttpRequest request, Callback done) {
     transfers_.emplace(t, std::move(owned));
     t->done = std::move(done);
     t->download = request.download;
+    t->keepalive = request.keepalive;
+    if (t->keepalive) ++keepAlive_;
     t->limit = request.download ? config_.maxDownloadBytes : config_.maxBytes;
 
     const QUrl url(QString::fromStdString(request.url), QUrl::StrictMode);
@@ -298,6 +317,7 @@ void QtHttpClient::deliver(Transfer* t, HttpResponse response) {
     if (it == transfers_.end()) return;
     std::unique_ptr<Transfer> owned = std::move(it->second);
     transfers_.erase(it);
+    if (owned->keepalive) --keepAlive_;
     owned->timer.stop();
     if (owned->reply) {
         owned->reply->disconnect(this);

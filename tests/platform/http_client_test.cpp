@@ -246,6 +246,33 @@ TEST_F(HttpClientTest, StalledServersEndInTimeoutWithoutBlocking) {
     }
 }
 
+// At exit the program waits for keep-alive requests, but never longer than it says.
+TEST_F(HttpClientTest, KeepAliveRequestsAreWaitedForABoundedTime) {
+    server.on("/api/sync", TestResponse{200, {}, "{}"});
+    server.on("/silent", TestResponse{200, {}, "never", TestResponse::Delivery::Silent});
+    HttpClientConfig c = config();
+    c.timeoutMs = 20000;
+    QtHttpClient client(c);
+    EXPECT_TRUE(client.waitForKeepAlive(0));
+
+    HttpRequest sync = get(server.url("/api/sync"));
+    sync.keepalive = true;
+    bool answered = false;
+    client.send(sync, [&](HttpResponse r) { answered = r.ok(); });
+    client.send(get(server.url("/silent")), [](HttpResponse) {});  // not keep-alive
+    EXPECT_EQ(client.pendingKeepAlive(), 1);
+    EXPECT_TRUE(client.waitForKeepAlive(15000));
+    EXPECT_TRUE(answered);
+
+    HttpRequest stalled = get(server.url("/silent"));
+    stalled.keepalive = true;
+    bool called = false;
+    client.send(stalled, [&](HttpResponse) { called = true; });
+    EXPECT_FALSE(client.waitForKeepAlive(300));
+    EXPECT_FALSE(called);
+    EXPECT_EQ(client.pendingKeepAlive(), 1);
+}
+
 TEST_F(HttpClientTest, AnswersArriveOnTheMainThreadWhoeverAsks) {
     server.on("/seasons.json", TestResponse{200, {}, "{}"});
     QtHttpClient client(config());

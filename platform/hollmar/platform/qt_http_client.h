@@ -50,6 +50,12 @@ class QtHttpClient final : public QObject, public HttpClient {
     // Whether a request to this address may be sent at all.
     bool allows(const QUrl& url) const;
 
+    // Requests sent with `keepalive` that have not been answered yet.
+    int pendingKeepAlive() const { return keepAlive_; }
+    // At exit: runs the event loop until no keep-alive request is out, or at most `ms`.
+    // True when none is left.
+    bool waitForKeepAlive(int ms);
+
   private:
     struct Transfer;
     void start(HttpRequest request, Callback done);
@@ -64,6 +70,7 @@ class QtHttpClient final : public QObject, public HttpClient {
     HttpClientConfig config_;
     QNetworkAccessManager* manager_;
     std::map<Transfer*, std::unique_ptr<Transfer>> transfers_;
+    int keepAlive_ = 0;
 };
 
 }  // namespace hollmar

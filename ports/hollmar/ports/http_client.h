@@ -21,6 +21,9 @@ struct HttpRequest {
     bool download = false;
     // When set, the body is written to this file as it arrives instead of kept in memory.
     std::string saveTo;
+    // The request may outlive the window: when the program ends it waits for the request
+    // a bounded time (see QtHttpClient::waitForKeepAlive).
+    bool keepalive = false;
 };
 
 enum class HttpError {

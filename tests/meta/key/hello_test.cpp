@@ -16,10 +16,9 @@ struct HelloRig {
     FakeHttp http;
     FixedClock clock;
     WebService web{"https://service.test", "https://site.test"};
-    std::shared_ptr<KeepAlive> keepAlive = std::make_shared<KeepAlive>();
 
     HelloResult ping(bool suppressed = false) {
-        return helloPing(store, http, web, clock, "hollmar", suppressed, keepAlive);
+        return helloPing(store, http, web, clock, "hollmar", suppressed);
     }
 };
 
@@ -34,9 +33,8 @@ TEST(HelloPing, OncePerUtcDayStoredFirstWithTheFirstFlag) {
     EXPECT_EQ(r.body, R"({"g":"hollmar","p":"linux","n":1})");
     // Stored before the answer: a ping that fails is not repeated that day.
     EXPECT_EQ(rig.store.entries.at("orvane.hello.hollmar"), "2027-01-05");
-    EXPECT_EQ(rig.keepAlive->pending(), 1);
+    EXPECT_TRUE(r.keepalive);
     rig.http.fail(HttpError::Network);
-    EXPECT_EQ(rig.keepAlive->pending(), 0);
     EXPECT_EQ(rig.ping(), HelloResult::AlreadyToday);
     EXPECT_EQ(rig.http.sent.size(), 1u);
 

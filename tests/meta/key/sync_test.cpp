@@ -28,9 +28,8 @@ struct SyncRig {
     Wallet wallet{store, "hollmar"};
     bool haveWallet = true;
     int merges = 0;
-    std::shared_ptr<KeepAlive> keepAlive = std::make_shared<KeepAlive>();
     CloudSync sync{SyncDeps{key, &http, WebService("https://service.test", "https://site.test"),
-                            "hollmar", keepAlive, [this] { return haveWallet ? &wallet : nullptr; },
+                            "hollmar", [this] { return haveWallet ? &wallet : nullptr; },
                             [](const std::string& id) { return CATALOGUE.count(id) > 0; },
                             [this] { ++merges; }}};
     std::vector<SyncOutcome> outcomes;
@@ -373,9 +372,9 @@ TEST(Sync, AutomaticMoments) {
     rig.wallet.give(Reward::ofGems(5));
     rig.sync.windowHidden();
     EXPECT_EQ(rig.http.sent.size(), 2u);
-    EXPECT_EQ(rig.keepAlive->pending(), 1);
+    EXPECT_TRUE(rig.http.sent[1].keepalive);
+    EXPECT_FALSE(rig.http.sent[0].keepalive);
     rig.http.fail(HttpError::Network);
-    EXPECT_EQ(rig.keepAlive->pending(), 0);
 
     VirtualScheduler other;
     SyncRig off(false);
@@ -393,14 +392,8 @@ TEST(Sync, AnAnswerAfterTheSyncIsGoneIsDropped) {
     key.setKeyOn();
     FakeHttp http;
     Wallet wallet(store, "hollmar");
-    auto sync = std::make_unique<CloudSync>(SyncDeps{key,
-                                                     &http,
-                                                     WebService("https://s.test"),
-                                                     "hollmar",
-                                                     nullptr,
-                                                     [&] { return &wallet; },
-                                                     {},
-                                                     {}});
+    auto sync = std::make_unique<CloudSync>(SyncDeps{
+        key, &http, WebService("https://s.test"), "hollmar", [&] { return &wallet; }, {}, {}});
     bool called = false;
     sync->sync({}, [&](SyncOutcome) { called = true; });
     sync.reset();

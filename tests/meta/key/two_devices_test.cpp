@@ -1,0 +1,230 @@
+// Two devices (two data folders, each with its real store, data protector and HTTP client)
+// joined to one key through the reference service on loopback HTTPS; and hostile answers
+// that only a real client meets (too large, redirected elsewhere).
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+#include "hollmar/platform/data_protector.h"
+#include "hollmar/platform/qt_http_client.h"
+#include "hollmar/platform/secure_random.h"
+#include "hollmar/platform/sqlite_key_value_store.h"
+#include "https_test_server.h"
+#include "meta/catalogue.h"
+#include "meta/sync.h"
+#include "reference_service.h"
+#include "test_certificates.h"
+
+namespace hollmar::meta {
+namespace {
+
+std::filesystem::path tempFolder(const std::string& name) {
+    const auto folder = std::filesystem::temp_directory_path() /
+                        (name + "-" + std::to_string(QCoreApplication::applicationPid()));
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    return folder;
+}
+
+void writeFile(const std::filesystem::path& file, const QByteArray& bytes) {
+    std::ofstream(file, std::ios::binary) << bytes.toStdString();
+}
+
+std::string fileBytes(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class Protector final : public SecretProtector {
+  public:
+    explicit Protector(const std::filesystem::path& folder) : p_(folder) {}
+    std::optional<std::string> protect(std::string_view plain) override {
+        return p_.protect(plain);
+    }
+    std::optional<std::string> unprotect(std::string_view stored) override {
+        return p_.unprotect(stored);
+    }
+
+  private:
+    DataProtector p_;
+};
+
+const std::vector<CosmeticItem>& catalogue() {
+    static const auto items =
+        buildCatalogue({{"board", "Boards", "board"}, {"pieces", "Piece colors", "piece set"}},
+                       builtInSeasonsFile().seasons);
+    return items;
+}
+
+HttpClientConfig clientConfig(const std::string& serviceBase, const QList<QSslCertificate>& ca) {
+    HttpClientConfig config;
+    config.serviceBase = serviceBase;
+    config.siteOrigin = "https://site.invalid";
+    config.extraCaCertificates = ca;
+    return config;
+}
+
+// One installation: its own data folder, store, protector, key, wallet, client and sync.
+struct Device {
+    Device(const std::string& name, const std::string& serviceBase,
+           const QList<QSslCertificate>& ca)
+        : folder(tempFolder(name)),
+          store(folder / "store.sqlite3"),
+          protector(folder),
+          key(store, protector, secureRandomBytes),
+          wallet(store, "hollmar"),
+          http(clientConfig(serviceBase, ca)),
+          sync(SyncDeps{key,
+                        &http,
+                        WebService(serviceBase),
+                        "hollmar",
+                        [this] { return &wallet; },
+                        [](const std::string& id) { return findItem(catalogue(), id) != nullptr; },
+                        {}}) {}
+    ~Device() { std::filesystem::remove_all(folder); }
+
+    SyncOutcome run(SyncOptions options = {}) {
+        std::optional<SyncOutcome> outcome;
+        sync.sync(std::move(options), [&](SyncOutcome o) { outcome = o; });
+        QElapsedTimer timer;
+        timer.start();
+        while (!outcome && timer.elapsed() < 15000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return outcome.value_or(SyncOutcome::Offline);
+    }
+    std::set<std::string> items() const {
+        return {wallet.record().inv.begin(), wallet.record().inv.end()};
+    }
+
+    std::filesystem::path folder;
+    SqliteKeyValueStore store;
+    Protector protector;
+    PlayerKey key;
+    Wallet wallet;
+    QtHttpClient http;
+    CloudSync sync;
+};
+
+class TwoDevices : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        const auto certs = test::makeTestCertificates();
+        writeFile(folder / "cert.pem", certs.serverCertPem);
+        writeFile(folder / "key.pem", certs.serverKeyPem);
+        std::filesystem::create_directories(folder / "root");
+        ca = QSslCertificate::fromData(certs.caPem, QSsl::Pem);
+        service::ServiceConfig config;
+        config.certFile = folder / "cert.pem";
+        config.keyFile = folder / "key.pem";
+        config.root = folder / "root";
+        config.database = folder / "players.sqlite3";
+        config.port = 0;
+        config.log = false;
+        server = std::make_unique<service::ReferenceService>(config);
+        ASSERT_TRUE(server->start()) << server->error();
+    }
+    void TearDown() override {
+        server.reset();
+        std::filesystem::remove_all(folder);
+    }
+
+    std::filesystem::path folder = tempFolder("hollmar-two-devices");
+    QList<QSslCertificate> ca;
+    std::unique_ptr<service::ReferenceService> server;
+};
+
+TEST_F(TwoDevices, JoinedToOneKeyTheyConvergeAndARetryNeverDoublesGems) {
+    const std::string boardLook = catalogue().at(0).id;
+    std::string piecesLook;
+    for (const auto& item : catalogue())
+        if (item.slot == "pieces") piecesLook = item.id;
+    ASSERT_FALSE(piecesLook.empty());
+
+    Device a("hollmar-device-a", server->origin(), ca);
+    Device b("hollmar-device-b", server->origin(), ca);
+
+    // A makes its key with 100 gems, a board look and some progress.
+    a.wallet.give(Reward::ofGems(100));
+    a.wallet.give(Reward::ofItem(boardLook));
+    a.wallet.season("winter-2026") = {20, {0}, {}};
+    a.wallet.save();
+    a.key.setKeyOn();
+    ASSERT_EQ(a.run(), SyncOutcome::Ok);
+    EXPECT_EQ(a.wallet.record().gems, 100);
+
+    // B has its own things and joins A's key, typed the way a player might.
+    b.wallet.give(Reward::ofGems(30));
+    b.wallet.give(Reward::ofItem(piecesLook));
+    b.wallet.season("winter-2026") = {50, {1}, {1}};
+    b.wallet.claimDaily("2027-01-05");  // +10
+    std::string typed = a.key.displayKey();
+    for (char& c : typed) c = char(std::tolower(static_cast<unsigned char>(c)));
+    const auto joined = parseKey(typed);
+    ASSERT_EQ(joined, a.key.playerId());
+    EXPECT_EQ(b.run({std::string("hm_0000000000000000000z"), false}), SyncOutcome::Unknown);
+    ASSERT_EQ(b.run({*joined, false}), SyncOutcome::Ok);
+    EXPECT_EQ(b.key.playerId(), a.key.playerId());
+    EXPECT_TRUE(b.key.keyOn());
+    EXPECT_EQ(b.wallet.record().gems, 140);
+
+    // A earns 15; the service applies them but the answer is lost on the way back.
+    a.wallet.give(Reward::ofGems(15));
+    server->dropAnswers(1);
+    EXPECT_EQ(a.run(), SyncOutcome::Offline);
+    EXPECT_EQ(a.wallet.record().pend, 15);
+    // 5 more, then the retry: the account gains 20 in all, not 35.
+    a.wallet.give(Reward::ofGems(5));
+    ASSERT_EQ(a.run(), SyncOutcome::Ok);
+    EXPECT_EQ(a.wallet.record().gems, 160);
+    EXPECT_EQ(a.wallet.record().pend, 0);
+    ASSERT_EQ(b.run(), SyncOutcome::Ok);
+
+    for (Device* d : {&a, &b}) {
+        SCOPED_TRACE(d->folder.string());
+        EXPECT_EQ(d->wallet.record().gems, 160);
+        EXPECT_EQ(d->items(), (std::set<std::string>{boardLook, piecesLook}));
+        const SeasonProgress& p = d->wallet.record().seasons.at("winter-2026");
+        EXPECT_EQ(p.pts, 50);
+        EXPECT_EQ(std::set<int>(p.free.begin(), p.free.end()), (std::set<int>{0, 1}));
+        EXPECT_EQ(p.prem, std::vector<int>{1});
+        EXPECT_EQ(d->wallet.record().daily.last, "2027-01-05");
+        // The player id never lies in the store file as plain text.
+        EXPECT_EQ(fileBytes(d->folder / "store.sqlite3").find(d->key.playerId().substr(3)),
+                  std::string::npos);
+    }
+    EXPECT_EQ(a.items(), b.items());
+    EXPECT_EQ(a.wallet.record().daily, b.wallet.record().daily);
+    EXPECT_EQ(server->book().playerCount(), 1);
+}
+
+TEST(HostileService, AnswersARealClientRefusesLeaveTheWalletAsItWas) {
+    test::HttpsTestServer server;
+    server.on("/api/sync", [](const test::TestRequest&) {
+        return test::TestResponse{200,
+                                  {{"Content-Type", "application/json"}},
+                                  R"({"gems":1,"inv":[)" + std::string(10 << 20, ' ') + "]}"};
+    });
+    Device d("hollmar-hostile", server.origin(), server.caCertificates());
+    d.key.setKeyOn();
+    d.wallet.give(Reward::ofGems(42));
+    EXPECT_EQ(d.run(), SyncOutcome::Offline);  // 10 MB answer
+
+    test::HttpsTestServer elsewhere;
+    elsewhere.on("/api/sync", test::TestResponse{200, {}, R"({"gems":1000000,"inv":[]})"});
+    server.on("/api/sync", [&](const test::TestRequest&) {
+        return test::TestResponse{307, {{"Location", elsewhere.url("/api/sync")}}, ""};
+    });
+    EXPECT_EQ(d.run(), SyncOutcome::Offline);  // redirect to another origin
+    EXPECT_EQ(elsewhere.requestCount("/api/sync"), 0);
+
+    EXPECT_EQ(d.wallet.record().gems, 42);
+    EXPECT_EQ(d.wallet.record().pend, 42);
+    EXPECT_FALSE(d.wallet.record().synced);
+}
+
+}  // namespace
+}  // namespace hollmar::meta
