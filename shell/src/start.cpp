@@ -33,6 +33,8 @@ namespace hollmar {
 
 namespace {
 
+constexpr int KEEPALIVE_WAIT_MS = 3000;
+
 // The program writes no log. Messages from Qt are held back while the program starts, so
 // that a failure can say what led to it, and dropped once the window is up.
 std::mutex messagesMutex;
@@ -117,7 +119,11 @@ int run(int argc, char** argv, const ShellConfig& config) {
         started = true;
         startMessages.clear();
     }
-    return app.exec();
+    const int code = app.exec();
+    // A sync sent as the window closed may still finish, but the program never lingers
+    // more than a few seconds for it.
+    http.waitForKeepAlive(KEEPALIVE_WAIT_MS);
+    return code;
 }
 
 }  // namespace
