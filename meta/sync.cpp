@@ -190,6 +190,7 @@ void CloudSync::finish(const HttpResponse& response, const SyncOptions& options,
         if (body && merge(*body, options, delta, seq)) outcome = SyncOutcome::Ok;
     }
     syncing_ = false;
+    lastOutcome_ = outcome;
     if (outcome == SyncOutcome::Ok && deps_.merged) deps_.merged();
     if (done) done(outcome);
 }
@@ -311,6 +312,106 @@ void useKey(CloudSync& sync, const KeyActionHost& host, std::string_view typed) 
                 if (host.showKeyTab) host.showKeyTab();
                 break;
         }
+    });
+}
+
+// ---- the layer's key and sync ----
+
+LayerSync::LayerSync(Deps deps)
+    : deps_(std::move(deps)), key_(deps_.store, deps_.protector, deps_.random) {}
+
+LayerSync::~LayerSync() = default;
+
+void LayerSync::install(MetaHooks& hooks) {
+    hooks.startSync = [this](MetaController& layer) {
+        attach(layer);
+        sync_->start(layer.scheduler());
+    };
+    hooks.helloPing = [this](MetaController& layer, const std::string& gameId) {
+        if (!layer.http()) return;
+        meta::helloPing(layer.store(), *layer.http(), layer.web(), layer.clock(), gameId,
+                        layer.debugMode() || deps_.automated);
+    };
+}
+
+void LayerSync::attach(MetaController& layer) {
+    layer_ = &layer;
+    sync_ = std::make_unique<CloudSync>(
+        SyncDeps{key_, layer.http(), layer.web(), layer.options().game,
+                 [this] { return layer_ ? layer_->wallet() : nullptr; },
+                 [this](const std::string& id) { return layer_ && layer_->item(id) != nullptr; },
+                 [this] {
+                     applyLooks();
+                     if (layer_->surface().panelOpen()) layer_->surface().rebuildPanel();
+                 }});
+}
+
+// The equipped looks again after a merge: ones that came with it, or became owned.
+void LayerSync::applyLooks() {
+    Wallet* wallet = layer_ ? layer_->wallet() : nullptr;
+    if (!wallet || !layer_->options().apply) return;
+    const auto eq = wallet->record().eq;  // apply may change the wallet
+    for (const auto& [slot, id] : eq) {
+        if (slot == FX_SLOT) continue;
+        const CosmeticItem* item = layer_->item(id);
+        if (item && wallet->owns(id)) layer_->options().apply(slot, item->look());
+    }
+}
+
+void LayerSync::windowHidden() {
+    if (sync_) sync_->windowHidden();
+}
+
+KeyActionHost LayerSync::host() {
+    return KeyActionHost{[this](const std::string& text) { layer_->toast(text); },
+                         [this] { layer_->surface().openPanel("shop"); }, deps_.copyText,
+                         deps_.selectKey};
+}
+
+void LayerSync::makeKey() {
+    if (sync_) meta::makeKey(*sync_, host());
+}
+
+void LayerSync::copyKey() {
+    if (sync_) meta::copyKey(*sync_, host());
+}
+
+void LayerSync::useKey(std::string_view typed) {
+    if (sync_) meta::useKey(*sync_, host(), typed);
+}
+
+void addKeyCommands(const AddLayerCommand& add, LayerSync& layerSync) {
+    auto describe = [&layerSync] {
+        PlayerKey& key = layerSync.key();
+        CloudSync* sync = layerSync.sync();
+        nlohmann::json out;
+        out["keyOn"] = key.keyOn();
+        out["key"] = key.keyOn() ? key.displayKey() : std::string();
+        out["syncing"] = sync && sync->syncing();
+        out["dirty"] = sync && sync->dirty();
+        out["outcome"] = sync && sync->lastOutcome()
+                             ? nlohmann::json(outcomeName(*sync->lastOutcome()))
+                             : nlohmann::json();
+        return out;
+    };
+    add("layer.key", [describe](const nlohmann::json&) { return describe(); });
+    add("layer.makekey", [&layerSync, describe](const nlohmann::json&) {
+        layerSync.makeKey();
+        return describe();
+    });
+    add("layer.copykey", [&layerSync, describe](const nlohmann::json&) {
+        layerSync.copyKey();
+        return describe();
+    });
+    add("layer.usekey", [&layerSync, describe](const nlohmann::json& request) {
+        const nlohmann::json arg = request.value("arg", nlohmann::json(""));
+        if (!arg.is_string()) return nlohmann::json{{"error", "usekey takes the typed text"}};
+        layerSync.useKey(arg.get<std::string>());
+        return describe();
+    });
+    add("layer.sync", [&layerSync, describe](const nlohmann::json&) {
+        if (layerSync.sync()) layerSync.sync()->sync();
+        return describe();
     });
 }
 

@@ -14,6 +14,8 @@
 #include "hollmar/ports/key_value_store.h"
 #include "hollmar/ports/scheduler.h"
 #include "hollmar/web/web_service.h"
+#include "meta/layer_commands.h"
+#include "meta/meta_controller.h"
 #include "meta/player_key.h"
 #include "meta/wallet.h"
 
@@ -89,6 +91,8 @@ class CloudSync {
     void sync(SyncOptions options = {}, Done done = {});
 
     bool syncing() const { return syncing_; }
+    // The outcome of the last request of this run; none before the first ends.
+    std::optional<SyncOutcome> lastOutcome() const { return lastOutcome_; }
     const std::string& lastSig() const { return lastSig_; }
     // Never synced, or changed since the last successful sync of this run.
     bool dirty() const;
@@ -108,6 +112,7 @@ class CloudSync {
 
     SyncDeps deps_;
     bool syncing_ = false;
+    std::optional<SyncOutcome> lastOutcome_;
     std::string lastSig_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
@@ -144,5 +149,61 @@ void makeKey(CloudSync& sync, const KeyActionHost& host);
 void copyKey(CloudSync& sync, const KeyActionHost& host);
 // `useKey`: joins the key typed in the field.
 void useKey(CloudSync& sync, const KeyActionHost& host, std::string_view typed);
+
+// ---- the layer's key and sync ----
+
+// The key and the sync of the running layer: plugged into the controller's hooks (the
+// first sync after start, the daily hello ping), told by the window when it hides or
+// closes, and carrying out the key actions of the My key tab.
+class LayerSync {
+  public:
+    struct Deps {
+        KeyValueStore& store;
+        SecretProtector& protector;
+        SecureBytes random;
+        // Driven by an automation tool (drivenByAutomation): no hello ping.
+        bool automated = false;
+        // Puts text on the system clipboard; false when it cannot be written.
+        std::function<bool(const std::string&)> copyText;
+        // Selects the key text shown in the panel, when it is shown.
+        std::function<void()> selectKey;
+    };
+    explicit LayerSync(Deps deps);
+    ~LayerSync();
+    LayerSync(const LayerSync&) = delete;
+    LayerSync& operator=(const LayerSync&) = delete;
+
+    // Sets the controller's startSync and helloPing hooks. The controller must outlive
+    // nothing of this object's: destroy this one first.
+    void install(MetaHooks& hooks);
+
+    void windowHidden();
+    void makeKey();
+    void copyKey();
+    void useKey(std::string_view typed);
+
+    PlayerKey& key() { return key_; }
+    // Null until the layer has started.
+    CloudSync* sync() { return sync_.get(); }
+
+  private:
+    void attach(MetaController& layer);
+    KeyActionHost host();
+    void applyLooks();
+
+    Deps deps_;
+    PlayerKey key_;
+    MetaController* layer_ = nullptr;
+    std::unique_ptr<CloudSync> sync_;
+};
+
+// Debug control channel commands of the key (the layer's debug mode only):
+//   layer.key           {keyOn, key (the displayed key, empty while off), syncing, dirty,
+//                        outcome (of the last sync this run, or null)}
+//   layer.makekey       `makekey`, then as layer.key
+//   layer.copykey       `copykey`, then as layer.key
+//   layer.usekey <text> `usekey` with the text as typed in the key field, then as layer.key
+//   layer.sync          starts a sync (the outcome shows in layer.key), then as layer.key
+void addKeyCommands(const AddLayerCommand& add, LayerSync& layerSync);
 
 }  // namespace hollmar::meta

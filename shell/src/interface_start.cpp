@@ -1,10 +1,31 @@
 #include "hollmar/app/game_widget.h"
+#include "hollmar/platform/data_protector.h"
 #include "hollmar/platform/desktop_services.h"
+#include "hollmar/platform/secure_random.h"
 #include "hollmar/shell/debug_channel.h"
 #include "hollmar/shell/main_window.h"
 #include "hollmar/shell/shell_services.h"
 
 namespace hollmar {
+
+namespace {
+
+// The player key's protection is the platform's data protector.
+class ProtectorForKey final : public meta::SecretProtector {
+  public:
+    explicit ProtectorForKey(DataProtector& protector) : protector_(protector) {}
+    std::optional<std::string> protect(std::string_view plain) override {
+        return protector_.protect(plain);
+    }
+    std::optional<std::string> unprotect(std::string_view stored) override {
+        return protector_.unprotect(stored);
+    }
+
+  private:
+    DataProtector& protector_;
+};
+
+}  // namespace
 
 // The game's interface fills the window; it lives as the window's content until the
 // window closes.
@@ -21,6 +42,8 @@ void startInterface(ShellServices& services) {
     app.http = &services.http;
     app.web = services.web;
     app.update = services.update;
+    app.keyProtector = std::make_shared<ProtectorForKey>(services.protector);
+    app.secureBytes = [](std::size_t n) { return secureRandomBytes(n); };
     auto* game = new GameWidget(std::move(app));
     services.window.setContent(game);
     game->start();

@@ -1,10 +1,12 @@
 #include "hollmar/app/game_widget.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
 #include <cmath>
+#include <cstdlib>
 #include <random>
 
 #include "game/debug_commands.h"
@@ -22,6 +24,7 @@
 #include "hollmar/style/palette.h"
 #include "meta/layer_commands.h"
 #include "meta/meta_controller.h"
+#include "meta/sync.h"
 #include "meta/update_hook.h"
 #include "ui/audio/audio_engine.h"
 #include "ui/audio/qt_audio_output.h"
@@ -76,11 +79,26 @@ GameWidget::GameWidget(GameAppServices services, QWidget* parent)
     metaSurface_ = std::make_unique<GameToastSurface>([this](const std::string& text) {
         if (screens_) screens_->toast(text);
     });
-    meta::MetaHooks hooks;
-    if (services_.update) hooks.updateCheck = meta::updateCheckHook(*services_.update);
-    meta_ = std::make_unique<meta::MetaController>(
-        meta::MetaDeps{services_.store, services_.scheduler, services_.clock, services_.http,
-                       services_.web, *metaSurface_, std::move(hooks)});
+    meta::MetaDeps metaDeps{services_.store, services_.scheduler, services_.clock,
+                            services_.http,  services_.web,       *metaSurface_};
+    if (services_.update) metaDeps.hooks.updateCheck = meta::updateCheckHook(*services_.update);
+    if (services_.keyProtector && services_.secureBytes) {
+        layerSync_ = std::make_unique<meta::LayerSync>(meta::LayerSync::Deps{
+            services_.store,
+            *services_.keyProtector,
+            services_.secureBytes,
+            meta::drivenByAutomation(QGuiApplication::platformName().toStdString(),
+                                     std::getenv("HOLLMAR_AUTOMATION")),
+            [](const std::string& text) {
+                QClipboard* clipboard = QGuiApplication::clipboard();
+                if (!clipboard) return false;
+                clipboard->setText(QString::fromStdString(text));
+                return clipboard->text() == QString::fromStdString(text);
+            },
+            {}});
+        layerSync_->install(metaDeps.hooks);
+    }
+    meta_ = std::make_unique<meta::MetaController>(std::move(metaDeps));
 
     GameDeps deps{
         services_.scheduler,
@@ -103,6 +121,7 @@ GameWidget::GameWidget(GameAppServices services, QWidget* parent)
 }
 
 GameWidget::~GameWidget() {
+    layerSync_.reset();  // answers that come later find no sync
     frameTimer_.stop();
     qApp->removeEventFilter(this);
     // The content is unloaded: an unfinished game reaches the store first.
@@ -134,6 +153,8 @@ void GameWidget::start() {
         addPuzzleCommands(services_.addCommand, *controller_);
         if (screens_) addScreensCommands(services_.addCommand, *screens_);
         if (meta_->debugMode()) meta::addLayerCommands(services_.addCommand, *meta_);
+        if (meta_->debugMode() && layerSync_)
+            meta::addKeyCommands(services_.addCommand, *layerSync_);
     }
 }
 
@@ -157,11 +178,16 @@ bool GameWidget::eventFilter(QObject* watched, QEvent* event) {
         }
         case QEvent::Hide:
         case QEvent::Close:
-            if (watched == watchedWindow_ && started_) controller_->hidden();
+            if (watched == watchedWindow_ && started_) {
+                controller_->hidden();
+                if (layerSync_) layerSync_->windowHidden();
+            }
             break;
         case QEvent::WindowStateChange:
-            if (watched == watchedWindow_ && started_ && watchedWindow_->isMinimized())
+            if (watched == watchedWindow_ && started_ && watchedWindow_->isMinimized()) {
                 controller_->hidden();
+                if (layerSync_) layerSync_->windowHidden();
+            }
             break;
         default:
             break;

@@ -17,6 +17,7 @@
 #include "hollmar/ports/http_client.h"
 #include "hollmar/ports/update_check.h"
 #include "hollmar/web/web_service.h"
+#include "meta/player_key.h"
 
 namespace hollmar {
 
@@ -28,6 +29,7 @@ class QtScreens;
 namespace meta {
 class MetaController;
 class MetaSurface;
+class LayerSync;
 }  // namespace meta
 namespace style {
 class StyleKit;
@@ -53,6 +55,10 @@ struct GameAppServices {
     WebService web = WebService();
     // The self-update check the rewards layer runs after its start; null: none.
     UpdateCheck* update = nullptr;
+    // Keeps the player key protected, and the secure random source it is made from; without
+    // them there is no key and no sync.
+    std::shared_ptr<meta::SecretProtector> keyProtector = {};
+    meta::SecureBytes secureBytes = {};
 };
 
 class GameWidget final : public QWidget, public GameHost {
@@ -104,6 +110,7 @@ class GameWidget final : public QWidget, public GameHost {
     std::unique_ptr<AudioEngine> audio_;
     std::unique_ptr<meta::MetaSurface> metaSurface_;  // outlives the layer
     std::unique_ptr<meta::MetaController> meta_;
+    std::unique_ptr<meta::LayerSync> layerSync_;  // goes before the layer
     std::unique_ptr<GameController> controller_;
     std::unique_ptr<PuzzleSession> puzzles_;
     std::unique_ptr<BoardPainter> painter_;
