@@ -13,6 +13,7 @@ if(HOLLMAR_EXTRA_CA_FILE)
   file(READ "${HOLLMAR_EXTRA_CA_FILE}" HOLLMAR_EXTRA_CA_PEM)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${HOLLMAR_EXTRA_CA_FILE}")
 endif()
+set(HOLLMAR_MORE_GAMES "" CACHE STRING "The maker's other games for the result screens' strip: id:Title:#rrggbb,... (empty: no strip)")
 
 configure_file(${CMAKE_CURRENT_LIST_DIR}/build_settings.h.in
                ${CMAKE_BINARY_DIR}/generated/build_settings.h @ONLY)

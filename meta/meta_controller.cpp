@@ -45,6 +45,10 @@ void MetaController::init(MetaOptions options) {
     chooseActiveFile();
     refreshSeason();
     deps_.surface.attach(*this);
+    // 4. The equipped looks, before the game draws its first pieces; 5. the effect.
+    applyEquipped();
+    fxReady_ = true;
+    applyFx();
 
     if (deps_.hooks.startSync) deps_.hooks.startSync(*this);
     if (debugMode_) return;
@@ -69,10 +73,6 @@ void MetaController::points(int n) {
     if (wallet_->claimable(key, track_).size() > before)
         toast(rewardReadyText(season_->season.name));
 }
-
-// The daily gift view belongs to the panel, which the surface draws; until the panel's
-// views exist there is nothing to open.
-void MetaController::autoDaily() {}
 
 void MetaController::helloPing(const std::string& gameId) {
     if (deps_.hooks.helloPing) deps_.hooks.helloPing(*this, gameId);
@@ -146,9 +146,165 @@ void MetaController::takeRemoteSeasons(const HttpResponse& response) {
     seasonChanged();
 }
 
-// The ambient effect follows the season here once the layer draws it (applyFx).
+// A new season brings its own effect.
 void MetaController::seasonChanged() {
     refreshSeason();
+    applyFx();
+}
+// ---- panel, actions and looks ----
+
+void MetaController::autoDaily() {
+    if (debugMode_ || !wallet_) return;
+    if (wallet_->dailyReady(today()) && !deps_.surface.panelOpen()) open("daily");
+}
+
+void MetaController::open(const std::string& view) {
+    tab_ = view;
+    deps_.surface.openPanel(view);
+}
+
+void MetaController::close() {
+    deps_.surface.closePanel();
+    if (options_.onClose) options_.onClose();
+}
+
+void MetaController::applyEquipped() {
+    if (!wallet_ || !options_.apply) return;
+    for (const auto& [slot, id] : wallet_->record().eq) {
+        if (slot == "fx") continue;
+        const CosmeticItem* it = item(id);
+        // A look that left the catalogue, or one not owned, is not put on.
+        if (it && wallet_->owns(id)) options_.apply(slot, it->look());
+    }
+}
+
+void MetaController::applyFx() {
+    if (!wallet_ || !fxReady_) return;
+    const std::string& fx = wallet_->record().fx;
+    if (fx == "off") {
+        deps_.surface.setAmbient("none", {}, false);
+        return;
+    }
+    if (fx != "auto") {
+        const CosmeticItem* it = item(fx);
+        if (it && wallet_->owns(fx)) {
+            for (const Season& s : file_.seasons)
+                if (!it->season.empty() && s.id == it->season) {
+                    deps_.surface.setAmbient(s.particles, s.palette, it->style == "deluxe");
+                    return;
+                }
+            if (fx == "fx-supporter") {
+                deps_.surface.setAmbient("stars", it->palette, true);
+                return;
+            }
+        }
+    }
+    if (season_)
+        deps_.surface.setAmbient(season_->season.particles, season_->season.palette, false);
+    else
+        deps_.surface.setAmbient("none", {}, false);
+}
+
+void MetaController::equip(const CosmeticItem& it) {
+    if (!wallet_) return;
+    if (it.slot == "fx") {
+        wallet_->record().fx = it.id;
+        wallet_->equip("fx", it.id);  // saves both
+        applyFx();
+        return;
+    }
+    wallet_->equip(it.slot, it.id);
+    if (options_.apply) options_.apply(it.slot, it.look());
+}
+
+std::string MetaController::rewardText(const Reward& reward) const {
+    if (!reward.isItem()) return "+" + std::to_string(reward.gems) + " gems";
+    const CosmeticItem* it = item(reward.item);
+    return "New: " + (it ? it->name : reward.item);
+}
+
+void MetaController::share(const std::string& text) {
+    const std::string message = text + " " + deps_.web.sharedLinkUrl(options_.game);
+    deps_.surface.writeClipboard(message);  // a failure is ignored
+    deps_.surface.openUrl(deps_.web.shareUrl(message));
+    toast("Link copied too, so you can paste it anywhere.");
+}
+
+void MetaController::act(const std::string& action, const std::string& argument) {
+    if (!wallet_) return;
+    if (action == "season" || action == "shop" || action == "daily") {
+        open(action);
+    } else if (action == "close") {
+        close();
+    } else if (action == "claim") {
+        const auto colon = argument.find(':');
+        if (season_ && colon != std::string::npos) {
+            int tier = -1;
+            try {
+                std::size_t used = 0;
+                tier = std::stoi(argument.substr(0, colon), &used);
+                if (used != colon) tier = -1;
+            } catch (...) {
+                tier = -1;
+            }
+            const std::string column = argument.substr(colon + 1);
+            if (tier >= 0 && (column == "f" || column == "p"))
+                if (auto paid = wallet_->claim(season_->key, track_, tier, column == "p"))
+                    toast(rewardText(*paid));
+        }
+        deps_.surface.rebuildPanel();
+    } else if (action == "claim-all") {
+        if (season_)
+            for (const ClaimRef& ref : wallet_->claimable(season_->key, track_))
+                wallet_->claim(season_->key, track_, ref.i, ref.premium);
+        toast("All rewards claimed!");
+        deps_.surface.rebuildPanel();
+    } else if (action == "take-daily") {
+        if (auto paid = wallet_->claimDaily(today())) {
+            toast(rewardText(*paid));
+            if (season_) points(DAILY_GIFT_POINTS);
+        }
+        deps_.surface.rebuildPanel();
+    } else if (action == "tab") {
+        shopTab_ = argument;
+        deps_.surface.rebuildPanel();
+    } else if (action == "buy") {
+        const CosmeticItem* it = item(argument);
+        if (it && it->gems && wallet_->spend(*it->gems)) {
+            wallet_->give(Reward::ofItem(it->id));
+            toast(it->name + " is yours!");
+            equip(*it);
+        } else {
+            toast("Not enough gems yet. Claim your daily gift and season rewards.");
+        }
+        deps_.surface.rebuildPanel();
+    } else if (action == "equip") {
+        if (const CosmeticItem* it = item(argument)) equip(*it);
+        deps_.surface.rebuildPanel();
+    } else if (action == "unequip") {
+        wallet_->equip(argument, std::nullopt);
+        if (argument == "fx") {
+            wallet_->record().fx = "auto";
+            wallet_->save();
+            applyFx();
+        } else if (options_.apply) {
+            options_.apply(argument, std::nullopt);
+        }
+        deps_.surface.rebuildPanel();
+    } else if (action == "fx") {
+        if (argument == "auto" || argument == "off") {
+            wallet_->record().fx = argument;
+            wallet_->equip("fx", std::nullopt);  // saves both
+            applyFx();
+        }
+        deps_.surface.rebuildPanel();
+    } else if (action == "share") {
+        share(argument);
+    } else if (action == "game") {
+        deps_.surface.openUrl(deps_.web.siteGameUrl(argument));
+    } else if (deps_.hooks.keyAction) {
+        deps_.hooks.keyAction(*this, action);  // makekey, copykey, usekey
+    }
 }
 
 }  // namespace hollmar::meta

@@ -45,7 +45,12 @@ struct MetaHooks {
     std::function<void(MetaController&)> updateCheck;
     // The daily hello ping, asked for by the game at the end of its start-up.
     std::function<void(MetaController&, const std::string& gameId)> helloPing;
+    // The player key's actions from the panel: "makekey", "copykey", "usekey".
+    std::function<void(MetaController&, const std::string& action)> keyAction;
 };
+
+// Season points the layer adds itself for each daily gift taken.
+inline constexpr int DAILY_GIFT_POINTS = 5;
 
 struct MetaDeps {
     KeyValueStore& store;
@@ -110,6 +115,24 @@ class MetaController final : public MetaLayer {
     void toast(const std::string& text);
     void notice(const std::string& text);
 
+    // ---- the panel, the actions of the layer's controls, looks and effects ----
+    // Shows a view ("daily", "season", "shop") and remembers it as `tab`.
+    void open(const std::string& view);
+    // Hides the panel, then calls the game's onClose.
+    void close();
+    // A press of a control carrying `action` (and its argument): see the actions table.
+    void act(const std::string& action, const std::string& argument);
+    // The ambient effect the wallet's choice and the season call for.
+    void applyFx();
+    // Puts an item on: the effect choice for "fx", else the slot's look through the game.
+    void equip(const CosmeticItem& item);
+    // Copies the message with the game's link, opens the share address, and says so.
+    void share(const std::string& text);
+    // "+25 gems" or "New: " + the item's name.
+    std::string rewardText(const Reward& reward) const;
+    const std::string& tab() const { return tab_; }
+    const std::string& shopTab() const { return shopTab_; }
+
     // The ports, for the parts that plug in through the hooks.
     KeyValueStore& store() { return deps_.store; }
     Scheduler& scheduler() { return deps_.scheduler; }
@@ -123,6 +146,7 @@ class MetaController final : public MetaLayer {
     void startSeasonsRefresh();
     void takeRemoteSeasons(const HttpResponse& response);
     void seasonChanged();
+    void applyEquipped();
 
     MetaDeps deps_;
     MetaOptions options_;
@@ -135,6 +159,9 @@ class MetaController final : public MetaLayer {
     std::optional<std::int64_t> fixedNow_;
     bool debugMode_ = false;
     std::string updateStatus_;
+    std::string tab_ = "season";
+    std::string shopTab_ = "looks";
+    bool fxReady_ = false;  // the ambient layer exists (start, step 5)
     // Cleared on destruction: replies and timers that come later find it gone.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -41,6 +41,11 @@ class MetaSurface {
 
     // The ambient particle layer: effect kind ("none" for off), colours, gold variant.
     virtual void setAmbient(const std::string& kind, const SeasonPalette& palette, bool gold) = 0;
+
+    // Sharing: the system clipboard and the system browser. False when refused; the layer
+    // goes on either way.
+    virtual bool writeClipboard(const std::string&) { return false; }
+    virtual bool openUrl(const std::string&) { return false; }
 };
 
 }  // namespace hollmar::meta

@@ -59,6 +59,16 @@ class RecordingSurface final : public MetaSurface {
     void setAmbient(const std::string& kind, const SeasonPalette&, bool gold) override {
         ambient.emplace_back(kind, gold);
     }
+    bool writeClipboard(const std::string& text) override {
+        copied.push_back(text);
+        return true;
+    }
+    bool openUrl(const std::string& address) override {
+        opened.push_back(address);
+        return true;
+    }
+    std::vector<std::string> copied;
+    std::vector<std::string> opened;
 
     MetaController* attached = nullptr;
     std::vector<std::string> toasts;

@@ -9,6 +9,7 @@
 #include <QScrollBar>
 #include <QTest>
 
+#include "hollmar/meta_ui/ambient_layer.h"
 #include "hollmar/ports/virtual_scheduler.h"
 #include "hollmar/style/palette.h"
 
@@ -239,4 +240,23 @@ TEST(ResultAdditions, ShareButtonAndStrip) {
     EXPECT_TRUE(buttons[1]->trigger());
     EXPECT_EQ(rig.acted.back(), std::make_pair(QString("game"), QString("b")));
     EXPECT_EQ(strip->findChild<QWidget*>("heading")->accessibleName(), "More orvane games");
+}
+
+TEST(LayerPanel, LiesOverTheParticles) {
+    Rig rig;
+    QPalette black;
+    black.setColor(QPalette::Window, Qt::black);
+    rig.window.setPalette(black);
+    rig.window.setAutoFillBackground(true);
+    auto* ambient = new AmbientLayer(
+        rig.clock, [] { return 0.5; }, [] { return false; }, &rig.window);
+    auto* panel = new LayerPanel(&rig.window);
+    ambient->set("snow", MotifPalette::winter(), true);
+    rig.clock.advance(20);
+    const QPoint c = ambient->drawn()[0].centre.toPoint();
+    const QColor bare = pixel(&rig.window, c);
+    panel->showView("daily", new QWidget);
+    rig.clock.advance(20);
+    const QColor dimmed = pixel(&rig.window, ambient->drawn()[0].centre.toPoint());
+    EXPECT_LT(dimmed.red(), bare.red() / 2) << "the panel's backdrop dims the particles";
 }

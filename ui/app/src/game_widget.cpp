@@ -16,6 +16,8 @@
 #include "hollmar/art/piece_images.h"
 #include "hollmar/board/board_painter.h"
 #include "hollmar/engine/engine_service.h"
+#include "hollmar/meta_ui/qt_meta_surface.h"
+#include "hollmar/platform/desktop_services.h"
 #include "hollmar/resources/resources.h"
 #include "hollmar/screens/qt_screens.h"
 #include "hollmar/screens/screens_commands.h"
@@ -31,28 +33,6 @@
 
 namespace hollmar {
 namespace {
-
-// The rewards layer's surface as far as this window draws it yet: its messages go to the
-// game's own toasts. The panel, menu bar, notice and ambient layer are drawn by the
-// layer's Qt side, which takes this one's place.
-class GameToastSurface final : public meta::MetaSurface {
-  public:
-    explicit GameToastSurface(std::function<void(const std::string&)> toast)
-        : toast_(std::move(toast)) {}
-    void attach(meta::MetaController&) override {}
-    void toast(const std::string& text) override { toast_(text); }
-    void notice(const std::string&) override {}
-    void noticeDown() override {}
-    void openPanel(const std::string&) override {}
-    void closePanel() override {}
-    bool panelOpen() const override { return false; }
-    void rebuildPanel() override {}
-    std::any menuBar() override { return {}; }
-    void setAmbient(const std::string&, const meta::SeasonPalette&, bool) override {}
-
-  private:
-    std::function<void(const std::string&)> toast_;
-};
 
 RandomSource systemRandom() {
     auto engine = std::make_shared<std::mt19937_64>(std::random_device{}());
@@ -76,9 +56,13 @@ GameWidget::GameWidget(GameAppServices services, QWidget* parent)
     engineService_ = std::make_unique<EngineService>(services_.scheduler);
     engine_ = std::make_unique<EngineServicePort>(*engineService_);
     audio_ = std::make_unique<AudioEngine>(services_.scheduler, [] { return openQtAudioOutput(); });
-    metaSurface_ = std::make_unique<GameToastSurface>([this](const std::string& text) {
-        if (screens_) screens_->toast(text);
-    });
+    // The layer's widgets lie over the screens in the window's content; the reduce-motion
+    // preference is read once, when its particle layer is made.
+    metaSurface_ = std::make_unique<metaui::QtMetaSurface>(metaui::QtMetaSurfaceDeps{
+        *kit_, *this, services_.scheduler, systemRandom(), [] { return prefersReducedMotion(); },
+        metaui::parseGameList(QString::fromUtf8(settings::MORE_GAMES)),
+        [](const std::string& address) { return open_url(address); },
+        [](const std::string& text) { return writeClipboard(text); }});
     meta::MetaDeps metaDeps{services_.store, services_.scheduler, services_.clock,
                             services_.http,  services_.web,       *metaSurface_};
     if (services_.update) metaDeps.hooks.updateCheck = meta::updateCheckHook(*services_.update);
@@ -109,6 +93,15 @@ GameWidget::GameWidget(GameAppServices services, QWidget* parent)
         *this,
         [this](SaveRecord& save, Act& act) {
             ScreensDeps screensDeps{*kit_, *this, *audio_, services_.clock, services_.openSite};
+            screensDeps.menuBar = [this]() -> QWidget* {
+                const std::any bar = meta_->menuBar();
+                const auto* widget = std::any_cast<QWidget*>(&bar);
+                return widget ? *widget : nullptr;
+            };
+            screensDeps.extendResult = [this](ResultSlots& extras) {
+                metaSurface_->extendResult(QString::fromStdString(extras.result.title),
+                                           extras.share, extras.more);
+            };
             auto screens = std::make_unique<QtScreens>(std::move(screensDeps), save, act);
             screens_ = screens.get();
             return screens;
@@ -151,8 +144,13 @@ void GameWidget::start() {
     if (services_.addCommand) {
         addGameCommands(services_.addCommand, *controller_);
         addPuzzleCommands(services_.addCommand, *controller_);
-        if (screens_) addScreensCommands(services_.addCommand, *screens_);
-        if (meta_->debugMode()) meta::addLayerCommands(services_.addCommand, *meta_);
+        if (screens_)
+            addScreensCommands(services_.addCommand, *screens_,
+                               metaui::overlayControls(*metaSurface_));
+        if (meta_->debugMode()) {
+            meta::addLayerCommands(services_.addCommand, *meta_);
+            metaui::addLayerPanelCommands(services_.addCommand, *meta_, *metaSurface_);
+        }
         if (meta_->debugMode() && layerSync_)
             meta::addKeyCommands(services_.addCommand, *layerSync_);
     }

@@ -28,9 +28,11 @@ class EngineService;
 class QtScreens;
 namespace meta {
 class MetaController;
-class MetaSurface;
 class LayerSync;
 }  // namespace meta
+namespace metaui {
+class QtMetaSurface;
+}  // namespace metaui
 namespace style {
 class StyleKit;
 class Splash;
@@ -108,7 +110,7 @@ class GameWidget final : public QWidget, public GameHost {
     std::unique_ptr<EngineService> engineService_;
     std::unique_ptr<EnginePort> engine_;
     std::unique_ptr<AudioEngine> audio_;
-    std::unique_ptr<meta::MetaSurface> metaSurface_;  // outlives the layer
+    std::unique_ptr<metaui::QtMetaSurface> metaSurface_;  // outlives the layer
     std::unique_ptr<meta::MetaController> meta_;
     std::unique_ptr<meta::LayerSync> layerSync_;  // goes before the layer
     std::unique_ptr<GameController> controller_;
