@@ -30,6 +30,7 @@ const QColor SHARE_GREEN{0x25, 0xd3, 0x66};
 void wireControl(style::ActionControl* c, const QString& action, const QString& argument,
                  const ActFn& act) {
     c->setAction(action, argument);
+    c->setProperty("layer", true);  // the debug channel's press prefers the screen's own
     c->onTrigger = [act](const QString& a, const QString& arg) {
         if (act) act(a, arg);
     };
@@ -602,6 +603,7 @@ ShareButton::ShareButton(style::StyleKit& kit, const QString& shareText, QWidget
     : ActionControl(kit, parent) {
     setAccessibleName(LABEL);
     setAction("share", shareText);
+    setProperty("layer", true);
     setMinimumHeight(46);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }

@@ -1,5 +1,7 @@
 #include "hollmar/screens/screens_commands.h"
 
+#include <algorithm>
+
 #include "hollmar/style/elements.h"
 
 namespace hollmar {
@@ -106,8 +108,13 @@ nlohmann::json pressControl(QtScreens& screens, const std::string& action,
     style::ActionControl* found = nullptr;
     bool disabledOnly = false;
     const std::string layerView = overlayView(overlay);
-    const std::vector<style::ActionControl*> candidates =
+    std::vector<style::ActionControl*> candidates =
         !layerView.empty() && overlay.controls ? overlay.controls() : screens.controls();
+    // Where a screen holds controls of a layer too (the main menu's bar: its "Daily gift"
+    // and the menu's "Daily puzzle" both carry `daily`), the screen's own come first.
+    std::stable_partition(candidates.begin(), candidates.end(), [](style::ActionControl* c) {
+        return !c->property("layer").toBool();
+    });
     for (style::ActionControl* c : candidates) {
         if (str(c->action()) != action) continue;
         if (withArgument && str(c->argument()) != argument) continue;
