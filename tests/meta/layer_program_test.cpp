@@ -1,8 +1,6 @@
 // The rewards layer inside the real program (offscreen), driven through the debug channel.
 #include <gtest/gtest.h>
 
-#include <QLocalSocket>
-
 #include "hollmar/platform/sqlite_key_value_store.h"
 #include "test_program.h"
 
@@ -11,10 +9,6 @@ namespace {
 
 using nlohmann::json;
 using testing::TestProgram;
-
-json ask(QLocalSocket& socket, const std::string& line) {
-    return testing::ask(socket, line, 20000);
-}
 
 TEST(LayerProgram, DebugCommandsShowTheSeasonAndTheStoredWalletSurvivesARestart) {
     TestProgram program;
@@ -27,9 +21,8 @@ TEST(LayerProgram, DebugCommandsShowTheSeasonAndTheStoredWalletSurvivesARestart)
     }
     program.start();
     {
-        QLocalSocket socket;
-        ASSERT_TRUE(program.connect(socket, 20000));
-        const json state = ask(socket, "layer.setNow 2027-01-03");
+        ASSERT_TRUE(program.openChannel());
+        const json state = program.ask("layer.setNow 2027-01-03");
         ASSERT_EQ(state["ok"], true) << state.dump();
         EXPECT_EQ(state["now"], "2027-01-03");
         EXPECT_EQ(state["season"]["id"], "newyear");
@@ -46,16 +39,15 @@ TEST(LayerProgram, DebugCommandsShowTheSeasonAndTheStoredWalletSurvivesARestart)
             json::parse(R"(["aurora-board","supporter-board","supporter-pieces","fx-supporter"])"));
         EXPECT_EQ(state["wallet"]["mystery"], json::parse(R"({"x":1})"));
 
-        const json refused = ask(socket, "layer.setNow 2027-02-30");
+        const json refused = program.ask("layer.setNow 2027-02-30");
         EXPECT_EQ(refused["ok"], false);
-        EXPECT_EQ(ask(socket, "layer.state")["now"], "2027-01-03");
+        EXPECT_EQ(program.ask("layer.state")["now"], "2027-01-03");
     }
     program.stop();
 
     program.start();
-    QLocalSocket socket;
-    ASSERT_TRUE(program.connect(socket, 20000));
-    const json state = ask(socket, "layer.state");
+    ASSERT_TRUE(program.openChannel());
+    const json state = program.ask("layer.state");
     ASSERT_EQ(state["ok"], true) << state.dump();
     EXPECT_EQ(state["wallet"]["gems"], 345);
     EXPECT_EQ(state["wallet"]["inv"].size(), 4u);

@@ -18,10 +18,6 @@ namespace fs = std::filesystem;
 
 using testing::TestProgram;
 
-nlohmann::json ask(QLocalSocket& socket, const std::string& line) {
-    return testing::ask(socket, line, 10000);
-}
-
 TEST(Program, StartFailureEndsWithTheMessageAndANonZeroCode) {
     const struct {
         const char* why;
@@ -53,11 +49,10 @@ TEST(Program, StartFailureEndsWithTheMessageAndANonZeroCode) {
 
 TEST(Program, DebugChannelAnswersWhenTheSwitchIsOn) {
     TestProgram program("1");
-    QLocalSocket socket;
-    ASSERT_TRUE(program.connect(socket, 20000))
+    ASSERT_TRUE(program.openChannel())
         << "no debug channel at " << program.socketName().toStdString();
 
-    const nlohmann::json pong = ask(socket, "ping");
+    const nlohmann::json pong = program.ask("ping");
     EXPECT_EQ(pong["ok"], true);
     EXPECT_EQ(pong["reply"], "pong");
     EXPECT_EQ(pong["version"], "0.3.0");
@@ -65,7 +60,7 @@ TEST(Program, DebugChannelAnswersWhenTheSwitchIsOn) {
     QTemporaryDir out;
     const std::string png = out.filePath(QStringLiteral("window.png")).toStdString();
     const nlohmann::json shot =
-        ask(socket, nlohmann::json{{"cmd", "screenshot"}, {"arg", png}, {"id", 1}}.dump());
+        program.ask(nlohmann::json{{"cmd", "screenshot"}, {"arg", png}, {"id", 1}}.dump());
     EXPECT_EQ(shot["ok"], true) << shot.dump();
     EXPECT_EQ(shot["id"], 1);
     const QImage image(QString::fromStdString(png));
@@ -77,8 +72,8 @@ TEST(Program, DebugChannelAnswersWhenTheSwitchIsOn) {
         for (int x = 0; x < image.width(); x += 8) colours.insert(image.pixel(x, y));
     EXPECT_GT(colours.size(), 50);
 
-    EXPECT_EQ(ask(socket, "screenshot")["ok"], false);
-    EXPECT_EQ(ask(socket, "teleport")["error"], "unknown command: teleport");
+    EXPECT_EQ(program.ask("screenshot")["ok"], false);
+    EXPECT_EQ(program.ask("teleport")["error"], "unknown command: teleport");
 }
 
 TEST(Program, NoDebugChannelWithoutTheSwitch) {

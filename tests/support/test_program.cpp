@@ -27,7 +27,14 @@ void TestProgram::start(QProcess::ProcessChannelMode channels) {
     process_.start(QStringLiteral(HOLLMAR_EXE), {});
 }
 
+bool TestProgram::startWithChannel(int ms, QProcess::ProcessChannelMode channels) {
+    if (!valid() || !storeDebugSwitch("1")) return false;
+    start(channels);
+    return openChannel(ms);
+}
+
 void TestProgram::stop() {
+    channel_.abort();
     if (process_.state() == QProcess::NotRunning) return;
     process_.kill();
     process_.waitForFinished(5000);
@@ -49,6 +56,15 @@ bool TestProgram::connect(QLocalSocket& socket, int ms) {
             return socket.waitForConnected(100);
         },
         ms);
+}
+
+bool TestProgram::openChannel(int ms) {
+    channel_.abort();
+    return connect(channel_, ms);
+}
+
+nlohmann::json TestProgram::ask(const std::string& line, int ms) {
+    return testing::ask(channel_, line, ms);
 }
 
 nlohmann::json ask(QLocalSocket& socket, const std::string& line, int ms) {

@@ -13,6 +13,9 @@ namespace hollmar::testing {
 
 class TestProgram {
   public:
+    // How long a test waits for the channel or an answer unless it says otherwise.
+    static constexpr int kWaitMs = 20000;
+
     // Nothing stored and nothing started yet.
     TestProgram() = default;
     // Stores the debug switch when one is given, then starts the program.
@@ -26,7 +29,11 @@ class TestProgram {
     // Writes "hollmar.debug" into the program's own store, as a player would have it.
     bool storeDebugSwitch(const std::string& value);
     void start(QProcess::ProcessChannelMode channels = QProcess::SeparateChannels);
-    // Kills the program and waits for it to end.
+    // Stores the debug switch, starts the program and opens its debug channel within `ms`;
+    // false when any step fails.
+    bool startWithChannel(int ms = kWaitMs,
+                          QProcess::ProcessChannelMode channels = QProcess::SeparateChannels);
+    // Closes the debug channel, kills the program and waits for it to end.
     void stop();
 
     std::filesystem::path dataFolder() const;
@@ -35,9 +42,17 @@ class TestProgram {
     // Retries the debug channel until it takes the connection or `ms` have passed.
     bool connect(QLocalSocket& socket, int ms);
 
+    // The program's own debug channel: opened (again after a restart) by openChannel, then
+    // used by ask.
+    bool openChannel(int ms = kWaitMs);
+    // One command over the own channel; null when no answer comes within `ms`.
+    nlohmann::json ask(const std::string& line, int ms = kWaitMs);
+    QLocalSocket& channel() { return channel_; }
+
   private:
     QTemporaryDir home_;
     QProcess process_;
+    QLocalSocket channel_;
 };
 
 // Sends one command line and returns the answer, or null when none comes within `ms`.

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
-#include <QLocalSocket>
 #include <QTest>
 #include <fstream>
 #include <regex>
@@ -16,47 +15,40 @@ namespace {
 using nlohmann::json;
 using testing::TestProgram;
 
-json ask(QLocalSocket& socket, const std::string& line) {
-    return testing::ask(socket, line, 20000);
-}
-
-bool hasToast(QLocalSocket& socket, const std::string& text) {
-    const json screen = ask(socket, "screen");
+bool hasToast(TestProgram& program, const std::string& text) {
+    const json screen = program.ask("screen");
     return screen.dump().find(json(text).dump()) != std::string::npos;
 }
 
 TEST(KeyProgram, KeyMadeShownCopiedAndKeptProtected) {
     TestProgram program;
-    ASSERT_TRUE(program.valid());
-    ASSERT_TRUE(program.storeDebugSwitch("1"));
-    program.start();
+    ASSERT_TRUE(program.startWithChannel());
     std::string key;
     {
-        QLocalSocket socket;
-        ASSERT_TRUE(program.connect(socket, 20000));
-        const json before = ask(socket, "layer.key");
+        const json before = program.ask("layer.key");
         ASSERT_EQ(before["ok"], true) << before.dump();
         EXPECT_EQ(before["keyOn"], false);
         EXPECT_EQ(before["key"], "");
 
-        const json made = ask(socket, "layer.makekey");
+        const json made = program.ask("layer.makekey");
         ASSERT_EQ(made["ok"], true) << made.dump();
         EXPECT_EQ(made["keyOn"], true);
         key = made["key"].get<std::string>();
         EXPECT_TRUE(std::regex_match(key, std::regex("ORV(-[0-9A-HJKMNP-TV-Z]{5}){4}"))) << key;
 
-        ASSERT_EQ(ask(socket, "layer.copykey")["ok"], true);
-        EXPECT_TRUE(hasToast(socket, "Key copied. Keep it somewhere safe.") ||
-                    hasToast(socket, "Key selected: copy it with your device."));
+        ASSERT_EQ(program.ask("layer.copykey")["ok"], true);
+        EXPECT_TRUE(hasToast(program, "Key copied. Keep it somewhere safe.") ||
+                    hasToast(program, "Key selected: copy it with your device."));
 
-        ASSERT_EQ(ask(socket, "layer.usekey ORV-12345")["ok"], true);
-        EXPECT_TRUE(hasToast(socket, "That does not look like a orvane key. It starts with ORV-."));
-        ASSERT_EQ(ask(socket, "layer.usekey " + key)["ok"], true);
-        EXPECT_TRUE(hasToast(socket, "That is already this device's key."));
+        ASSERT_EQ(program.ask("layer.usekey ORV-12345")["ok"], true);
+        EXPECT_TRUE(
+            hasToast(program, "That does not look like a orvane key. It starts with ORV-."));
+        ASSERT_EQ(program.ask("layer.usekey " + key)["ok"], true);
+        EXPECT_TRUE(hasToast(program, "That is already this device's key."));
 
         // This build's service is an unreachable placeholder: the sync ends offline.
         EXPECT_TRUE(QTest::qWaitFor(
-            [&] { return ask(socket, "layer.key")["outcome"] == "offline"; }, 20000));
+            [&] { return program.ask("layer.key")["outcome"] == "offline"; }, 20000));
     }
     program.stop();
 
@@ -72,9 +64,8 @@ TEST(KeyProgram, KeyMadeShownCopiedAndKeptProtected) {
     }
 
     program.start();
-    QLocalSocket socket;
-    ASSERT_TRUE(program.connect(socket, 20000));
-    const json after = ask(socket, "layer.key");
+    ASSERT_TRUE(program.openChannel());
+    const json after = program.ask("layer.key");
     EXPECT_EQ(after["keyOn"], true);
     EXPECT_EQ(after["key"], key);
 }

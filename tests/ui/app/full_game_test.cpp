@@ -2,7 +2,6 @@
 // through the debug control channel, its result counted in the saved record.
 #include <gtest/gtest.h>
 
-#include <QLocalSocket>
 #include <QTest>
 
 #include "game/save_data.h"
@@ -16,16 +15,11 @@ namespace {
 using nlohmann::json;
 using testing::TestProgram;
 
-json ask(QLocalSocket& socket, const std::string& line) {
-    return testing::ask(socket, line, 20000);
-}
-
 TEST(FullGame, AgainstRookieThroughTheDebugChannel) {
     TestProgram program("1");
-    QLocalSocket socket;
-    ASSERT_TRUE(program.connect(socket, 30000)) << "no debug channel";
+    ASSERT_TRUE(program.openChannel(30000)) << "no debug channel";
 
-    json answer = ask(socket, "start ai rookie white");
+    json answer = program.ask("start ai rookie white");
     ASSERT_EQ(answer["ok"], true) << answer.dump();
     EXPECT_EQ(answer["state"]["status"], "Your move");
 
@@ -36,7 +30,7 @@ TEST(FullGame, AgainstRookieThroughTheDebugChannel) {
     json state;
     int ourMoves = 0;
     for (int polls = 0; polls < 20000; ++polls) {
-        state = ask(socket, "state")["state"];
+        state = program.ask("state")["state"];
         ASSERT_TRUE(state.is_object());
         if (state["ended"] == true) break;
         const bool ourTurn = state["fen"].get<std::string>().find(" w ") != std::string::npos;
@@ -47,7 +41,7 @@ TEST(FullGame, AgainstRookieThroughTheDebugChannel) {
         Position pos(state["fen"].get<std::string>());
         const Move m = engine.think(pos, options).move;
         ASSERT_NE(m, 0u);
-        answer = ask(socket, "move " + Position::uci(m));
+        answer = program.ask("move " + Position::uci(m));
         ASSERT_EQ(answer["ok"], true) << answer.dump();
         ASSERT_LT(++ourMoves, 300) << "the game does not end";
     }
@@ -58,7 +52,7 @@ TEST(FullGame, AgainstRookieThroughTheDebugChannel) {
 
     // The result screen follows 1.1 s after the last move.
     QTest::qWait(1500);
-    answer = ask(socket, "screen");
+    answer = program.ask("screen");
     if (answer["ok"] == true) {
         EXPECT_EQ(answer["screen"], "result") << answer.dump();
         const std::string texts = answer.dump();

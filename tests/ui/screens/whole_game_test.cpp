@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QLocalSocket>
 #include <QTest>
 #include <memory>
 
@@ -27,10 +26,7 @@ bool contains(const json& list, const std::string& text) {
 class WholeGame : public ::testing::Test {
   protected:
     void SetUp() override {
-        ASSERT_TRUE(program_.valid());
-        ASSERT_TRUE(program_.storeDebugSwitch("1"));
-        program_.start(QProcess::ForwardedErrorChannel);
-        ASSERT_TRUE(program_.connect(socket_, 30000))
+        ASSERT_TRUE(program_.startWithChannel(30000, QProcess::ForwardedErrorChannel))
             << "no debug channel at " << program_.socketName().toStdString();
         shots_ = QDir(qEnvironmentVariableIsEmpty("HOLLMAR_SHOTS")
                           ? QStringLiteral(HOLLMAR_SHOTS_DEFAULT)
@@ -42,7 +38,7 @@ class WholeGame : public ::testing::Test {
     void TearDown() override { program_.stop(); }
 
     json ask(const std::string& line) {
-        json answer = testing::ask(socket_, line, 20000);
+        json answer = program_.ask(line);
         if (answer.is_null()) return {{"ok", false}, {"error", "no answer to " + line}};
         return answer;
     }
@@ -122,7 +118,6 @@ class WholeGame : public ::testing::Test {
     }
 
     testing::TestProgram program_;
-    QLocalSocket socket_;
     QDir shots_;
     int step_ = 0;
     std::unique_ptr<Engine> engine_;
