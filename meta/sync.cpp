@@ -59,27 +59,6 @@ constexpr std::size_t MAX_SEASON_KEYS = 200;  // season entries a merge may brin
 constexpr std::size_t MAX_SEASON_KEY_LENGTH = 64;
 constexpr int MAX_TIER_INDEX = 1000;
 
-// A whole number within [lo, hi], written as an integer or as a float without a fraction.
-std::optional<std::int64_t> wholeIn(const nlohmann::json& v, std::int64_t lo, std::int64_t hi) {
-    if (v.is_number_unsigned()) {
-        const auto u = v.get<std::uint64_t>();
-        if (u > std::uint64_t(hi)) return std::nullopt;
-        return std::int64_t(u);
-    }
-    if (v.is_number_integer()) {
-        const auto i = v.get<std::int64_t>();
-        if (i < lo || i > hi) return std::nullopt;
-        return i;
-    }
-    if (v.is_number_float()) {
-        const double d = v.get<double>();
-        if (!(d >= double(lo) && d <= double(hi)) || d != double(std::int64_t(d)))
-            return std::nullopt;
-        return std::int64_t(d);
-    }
-    return std::nullopt;
-}
-
 void uniteIndexes(std::vector<int>& local, const nlohmann::json& remote) {
     if (!remote.is_array()) return;
     for (const auto& v : remote) {

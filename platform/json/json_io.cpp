@@ -56,4 +56,28 @@ std::string dumpJson(const nlohmann::ordered_json& value) {
     return dumpReplacing(value);
 }
 
+std::optional<std::int64_t> wholeIn(const nlohmann::json& value, std::int64_t lo, std::int64_t hi) {
+    if (value.is_number_unsigned()) {
+        // Parsed text gives every non-negative integer as unsigned: both bounds apply here too.
+        const auto u = value.get<std::uint64_t>();
+        if (hi < 0 || u > std::uint64_t(hi) || (lo > 0 && u < std::uint64_t(lo)))
+            return std::nullopt;
+        return std::int64_t(u);
+    }
+    if (value.is_number_integer()) {
+        const auto i = value.get<std::int64_t>();
+        if (i < lo || i > hi) return std::nullopt;
+        return i;
+    }
+    if (value.is_number_float()) {
+        const double d = value.get<double>();
+        // 2^63 compares equal to double(INT64_MAX) but does not fit: refuse it before the cast.
+        constexpr double TWO_63 = 9223372036854775808.0;
+        if (!(d >= double(lo) && d <= double(hi)) || d >= TWO_63 || d != double(std::int64_t(d)))
+            return std::nullopt;
+        return std::int64_t(d);
+    }
+    return std::nullopt;
+}
+
 }  // namespace hollmar

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
+#include <optional>
 #include <string>
 
 namespace hollmar {
@@ -59,6 +62,41 @@ TEST(JsonIo, OrderedReadKeepsFieldOrderAndDumpNeverThrows) {
     EXPECT_EQ(dumpJson(*parseOrderedJson(text)), text);
     // A string with invalid UTF-8 (built in code, never parsed) is written with U+FFFD.
     EXPECT_EQ(dumpJson(nlohmann::json(std::string("a\xff"))), "\"a\xef\xbf\xbd\"");
+}
+
+TEST(JsonIo, WholeNumbersWithinBounds) {
+    using nlohmann::json;
+    constexpr std::int64_t MAX = std::numeric_limits<std::int64_t>::max();
+    constexpr std::int64_t MIN = std::numeric_limits<std::int64_t>::min();
+    const struct {
+        const char* what;
+        json value;
+        std::int64_t lo, hi;
+        std::optional<std::int64_t> expected;
+    } cases[] = {
+        {"integer", json(-5), -10, 10, -5},
+        {"both bounds count", json(10), 0, 10, 10},
+        {"above", json(11), 0, 10, std::nullopt},
+        {"below", json(-1), 0, 10, std::nullopt},
+        {"float without a fraction", json(7.0), 0, 10, 7},
+        {"fraction", json(2.5), 0, 10, std::nullopt},
+        {"float out of range", json(1e300), 0, MAX, std::nullopt},
+        {"two to the 63", json(9223372036854775808.0), 0, MAX, std::nullopt},
+        {"least integer", json(MIN), MIN, 0, MIN},
+        {"unsigned above", json(std::uint64_t(1) << 63), 0, MAX, std::nullopt},
+        {"text", json("5"), 0, 10, std::nullopt},
+        {"null", json(), 0, 10, std::nullopt},
+        {"bool", json(true), 0, 10, std::nullopt},
+        // Parsed text gives non-negative integers as unsigned: the lower bound holds there too.
+        {"parsed zero below one", *parseJson("0"), 1, 10, std::nullopt},
+        {"parsed within", *parseJson("3"), 1, 10, 3},
+        {"parsed above", *parseJson("11"), 1, 10, std::nullopt},
+        {"parsed negative", *parseJson("-3"), -5, 5, -3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(wholeIn(c.value, c.lo, c.hi), c.expected);
+    }
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 #include <set>
 #include <vector>
 
+#include "hollmar/json/json_io.h"
+
 namespace hollmar::service {
 
 using nlohmann::json;
@@ -44,26 +46,6 @@ bool isName(const json& v) {
     return !s.empty() && s.size() <= 100 && allOf(s, nameChar);
 }
 
-std::optional<std::int64_t> whole(const json& v, std::int64_t lo, std::int64_t hi) {
-    if (v.is_number_unsigned()) {
-        const auto u = v.get<std::uint64_t>();
-        if (u > std::uint64_t(hi)) return std::nullopt;
-        return std::int64_t(u);
-    }
-    if (v.is_number_integer()) {
-        const auto i = v.get<std::int64_t>();
-        if (i < lo || i > hi) return std::nullopt;
-        return i;
-    }
-    if (v.is_number_float()) {
-        const double d = v.get<double>();
-        if (!(d >= double(lo) && d <= double(hi)) || d != double(std::int64_t(d)))
-            return std::nullopt;
-        return std::int64_t(d);
-    }
-    return std::nullopt;
-}
-
 bool isDayKey(std::string_view s) {
     if (s.empty()) return true;
     if (s.size() != 10 || s[4] != '-' || s[7] != '-') return false;
@@ -92,7 +74,7 @@ std::optional<std::vector<std::int64_t>> readClaims(const json& v) {
     if (!v.is_array() || v.size() > MAX_CLAIMS) return std::nullopt;
     std::vector<std::int64_t> out;
     for (const auto& e : v) {
-        auto i = whole(e, 0, MAX_TIER);
+        auto i = wholeIn(e, 0, MAX_TIER);
         if (!i) return std::nullopt;
         if (std::find(out.begin(), out.end(), *i) == out.end()) out.push_back(*i);
     }
@@ -118,7 +100,7 @@ std::optional<std::map<std::string, Progress>> readSeasons(const json& v) {
         if (!isName(json(key)) || !p.is_object()) return std::nullopt;
         Progress progress;
         if (p.contains("pts")) {
-            auto pts = whole(p["pts"], 0, MAX_GEMS);
+            auto pts = wholeIn(p["pts"], 0, MAX_GEMS);
             if (!pts) return std::nullopt;
             progress.pts = *pts;
         }
@@ -139,8 +121,8 @@ std::optional<Daily> readDaily(const json& v) {
     const json last = v.value("last", json(""));
     if (!last.is_string() || !isDayKey(last.get_ref<const std::string&>())) return std::nullopt;
     d.last = last.get<std::string>();
-    auto step = whole(v.value("step", json(0)), 0, 1000);
-    auto total = whole(v.value("total", json(0)), 0, MAX_GEMS);
+    auto step = wholeIn(v.value("step", json(0)), 0, 1000);
+    auto total = wholeIn(v.value("total", json(0)), 0, MAX_GEMS);
     if (!step || !total) return std::nullopt;
     d.step = *step;
     d.total = *total;
@@ -159,8 +141,8 @@ struct Request {
 std::optional<Request> readRequest(const json& j) {
     if (!j.is_object() || !isName(j.value("game", json()))) return std::nullopt;
     Request r;
-    auto delta = whole(j.value("delta", json()), -MAX_GEMS, MAX_GEMS);
-    auto seq = whole(j.value("seq", json()), 1, MAX_SEQ);
+    auto delta = wholeIn(j.value("delta", json()), -MAX_GEMS, MAX_GEMS);
+    auto seq = wholeIn(j.value("seq", json()), 1, MAX_SEQ);
     const json join = j.value("join", json(false));
     const json player = j.value("player", json());
     const json device = j.value("device", json(""));
@@ -415,7 +397,7 @@ Answer PlayerBook::sync(const json& body) {
 Answer PlayerBook::hello(const json& ping, const std::string& day) {
     if (!ping.is_object() || !isName(ping.value("g", json())) || !isName(ping.value("p", json())))
         return {400, R"({"error":"malformed ping"})"};
-    const auto first = whole(ping.value("n", json(0)), 0, 1);
+    const auto first = wholeIn(ping.value("n", json(0)), 0, 1);
     if (!first) return {400, R"({"error":"malformed ping"})"};
     std::lock_guard lock(mutex_);
     if (!db_) return {500, R"({"error":"storage"})"};

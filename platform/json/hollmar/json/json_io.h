@@ -5,6 +5,7 @@
 // The depth bound matters beyond memory: nlohmann's copy and dump recurse, so a value
 // nested thousands of levels deep would overflow the stack later, far from the parser.
 #include <cstddef>
+#include <cstdint>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -28,5 +29,9 @@ std::optional<nlohmann::ordered_json> parseOrderedJson(std::string_view text,
 // Compact text; invalid UTF-8 in strings is replaced (U+FFFD) instead of throwing.
 std::string dumpJson(const nlohmann::json& value);
 std::string dumpJson(const nlohmann::ordered_json& value);
+
+// A whole number within [lo, hi], written as an integer or as a float without a fraction;
+// nullopt for anything else (other types, fractions, values out of range).
+std::optional<std::int64_t> wholeIn(const nlohmann::json& value, std::int64_t lo, std::int64_t hi);
 
 }  // namespace hollmar
