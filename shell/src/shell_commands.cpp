@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 #include <QImage>
+#include <QTimer>
 
 #include "build_settings.h"
 #include "hollmar/shell/debug_channel.h"
@@ -23,6 +24,12 @@ void addShellCommands(DebugChannel& channel, MainWindow& window) {
         if (image.isNull() || !image.save(path, "PNG"))
             return {{"error", "cannot write " + path.toStdString()}};
         return {{"path", path.toStdString()}, {"width", image.width()}, {"height", image.height()}};
+    });
+    // Closing goes the player's way (the window's close event, then the end of the event
+    // loop), after the answer has been written.
+    channel.addCommand("close", [&window](const nlohmann::json&) -> nlohmann::json {
+        QTimer::singleShot(0, &window, [&window] { window.close(); });
+        return {{"closing", true}};
     });
 }
 

@@ -18,13 +18,20 @@ bool TestProgram::storeDebugSwitch(const std::string& value) {
     return store.set("hollmar.debug", value);
 }
 
+void TestProgram::pointAt(const std::string& serviceBase, const QString& caFile) {
+    executable_ = QStringLiteral(HOLLMAR_LOOPBACK_EXE);
+    setEnv(QStringLiteral("HOLLMAR_TEST_SERVICE"), QString::fromStdString(serviceBase));
+    setEnv(QStringLiteral("HOLLMAR_TEST_CA"), caFile);
+}
+
 void TestProgram::start(QProcess::ProcessChannelMode channels) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("XDG_DATA_HOME"), home_.path());
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(env_);
     process_.setProcessEnvironment(env);
     process_.setProcessChannelMode(channels);
-    process_.start(QStringLiteral(HOLLMAR_EXE), {});
+    process_.start(executable_, {});
 }
 
 bool TestProgram::startWithChannel(int ms, QProcess::ProcessChannelMode channels) {
@@ -38,6 +45,13 @@ void TestProgram::stop() {
     if (process_.state() == QProcess::NotRunning) return;
     process_.kill();
     process_.waitForFinished(5000);
+}
+
+bool TestProgram::close(int ms) {
+    const nlohmann::json answer = ask("close", ms);
+    if (answer.is_null() || answer.value("ok", false) != true) return false;
+    if (!process_.waitForFinished(ms)) return false;
+    return process_.exitStatus() == QProcess::NormalExit && process_.exitCode() == 0;
 }
 
 std::filesystem::path TestProgram::dataFolder() const {

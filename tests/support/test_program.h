@@ -28,6 +28,11 @@ class TestProgram {
     bool valid() const { return home_.isValid(); }
     // Writes "hollmar.debug" into the program's own store, as a player would have it.
     bool storeDebugSwitch(const std::string& value);
+    // Later starts run hollmar-loopback, the same program with its service base URL and an
+    // extra trusted CA (a PEM file) taken from the environment instead of the build.
+    void pointAt(const std::string& serviceBase, const QString& caFile);
+    // An environment variable for later starts.
+    void setEnv(const QString& name, const QString& value) { env_.insert(name, value); }
     void start(QProcess::ProcessChannelMode channels = QProcess::SeparateChannels);
     // Stores the debug switch, starts the program and opens its debug channel within `ms`;
     // false when any step fails.
@@ -35,6 +40,9 @@ class TestProgram {
                           QProcess::ProcessChannelMode channels = QProcess::SeparateChannels);
     // Closes the debug channel, kills the program and waits for it to end.
     void stop();
+    // Asks the program over its own channel to close its window, as the player would, and
+    // waits up to `ms` for it to end; true when it ended normally with exit code 0.
+    bool close(int ms = kWaitMs);
 
     std::filesystem::path dataFolder() const;
     QString socketName() const;
@@ -53,6 +61,8 @@ class TestProgram {
     QTemporaryDir home_;
     QProcess process_;
     QLocalSocket channel_;
+    QString executable_ = QStringLiteral(HOLLMAR_EXE);
+    QProcessEnvironment env_;
 };
 
 // Sends one command line and returns the answer, or null when none comes within `ms`.

@@ -1,0 +1,123 @@
+// Two copies of the program (offscreen, each with a data folder of its own) and the reference
+// web service as a separate process on loopback HTTPS: a key made on one device carries its
+// gems, looks, season progress and daily gift to the other, syncs happen at start and on
+// close, and typed keys that are wrong or a service that is down give the player's messages.
+#include <gtest/gtest.h>
+
+#include <QTest>
+
+#include "service_process.h"
+#include "test_program.h"
+
+namespace hollmar {
+namespace {
+
+using nlohmann::json;
+using test::ServiceProcess;
+using testing::TestProgram;
+
+constexpr int WAIT_MS = TestProgram::kWaitMs;
+
+// Polls the screen: toasts live about three seconds.
+bool toastShows(TestProgram& program, const std::string& text) {
+    return QTest::qWaitFor(
+        [&] { return program.ask("screen").dump().find(json(text).dump()) != std::string::npos; },
+        WAIT_MS);
+}
+
+// The last sync of this run has ended with `outcome` and nothing is left to send.
+bool settled(TestProgram& program, const std::string& outcome) {
+    return QTest::qWaitFor(
+        [&] {
+            const json k = program.ask("layer.key");
+            return k["syncing"] == false && k["outcome"] == outcome &&
+                   (outcome != "ok" || k["dirty"] == false);
+        },
+        WAIT_MS);
+}
+
+json wallet(TestProgram& program) {
+    return program.ask("layer.state")["wallet"];
+}
+
+bool owns(const json& wallet, const std::string& item) {
+    const auto inv = wallet["inv"].get<std::vector<std::string>>();
+    return std::find(inv.begin(), inv.end(), item) != inv.end();
+}
+
+TEST(ServiceProgram, KeyCarriesProgressToASecondDeviceBothWays) {
+    ServiceProcess service;
+    ASSERT_TRUE(service.start()) << service.log().toStdString();
+
+    // Device A: a key, gems, a bought look, the daily gift; a sync, then more gems that
+    // only the sync on close can carry.
+    TestProgram a;
+    a.pointAt(service.origin(), service.caFile());
+    ASSERT_TRUE(a.startWithChannel());
+    const json made = a.ask("layer.makekey");
+    ASSERT_EQ(made["keyOn"], true) << made.dump();
+    const std::string key = made["key"].get<std::string>();
+    ASSERT_TRUE(settled(a, "ok")) << service.log().toStdString();
+
+    std::string look;
+    const json state = a.ask("layer.state");
+    for (const json& id : state["items"])
+        if (id.get<std::string>().rfind("aurora-", 0) == 0) look = id.get<std::string>();
+    ASSERT_FALSE(look.empty()) << state.dump();
+    ASSERT_EQ(a.ask("layer.gems 1000")["ok"], true);
+    ASSERT_EQ(a.ask("layer.act buy " + look)["ok"], true);
+    ASSERT_EQ(a.ask("layer.act take-daily")["ok"], true);
+    EXPECT_EQ(a.ask("layer.key")["dirty"], true);
+    ASSERT_EQ(a.ask("layer.sync")["ok"], true);
+    ASSERT_TRUE(settled(a, "ok"));
+
+    ASSERT_EQ(a.ask("layer.gems 25")["ok"], true);
+    const json walletA = wallet(a);
+    ASSERT_TRUE(a.close()) << "device A did not end cleanly";
+    ASSERT_TRUE(owns(walletA, look));
+    ASSERT_FALSE(walletA["daily"]["last"].get<std::string>().empty());
+
+    // Device B: wrong keys first, then A's key.
+    TestProgram b;
+    b.pointAt(service.origin(), service.caFile());
+    ASSERT_TRUE(b.startWithChannel());
+    ASSERT_EQ(b.ask("layer.usekey not-a-key")["ok"], true);
+    EXPECT_TRUE(toastShows(b, "That does not look like a orvane key. It starts with ORV-."));
+    // Well formed, but the service holds no such player.
+    ASSERT_EQ(b.ask("layer.usekey ORV-ZZZZZ-ZZZZZ-ZZZZZ-ZZZZZ")["ok"], true);
+    EXPECT_TRUE(toastShows(b, "That key was not found. Check it and try again."));
+    EXPECT_TRUE(settled(b, "unknown"));
+    EXPECT_EQ(b.ask("layer.key")["keyOn"], false);
+
+    ASSERT_EQ(b.ask("layer.usekey " + key)["ok"], true);
+    EXPECT_TRUE(toastShows(b, "Welcome back! Your things from that key are here."));
+    ASSERT_TRUE(settled(b, "ok"));
+    const json joined = b.ask("layer.key");
+    EXPECT_EQ(joined["key"], key);
+    EXPECT_EQ(joined["keyOn"], true);
+    const json walletB = wallet(b);
+    EXPECT_EQ(walletB["gems"], walletA["gems"]) << "the gems synced on A's close count too";
+    EXPECT_TRUE(owns(walletB, look));
+    EXPECT_EQ(walletB["seasons"], walletA["seasons"]);
+    EXPECT_EQ(walletB["daily"]["last"], walletA["daily"]["last"]);
+    EXPECT_EQ(walletB["daily"]["total"], walletA["daily"]["total"]);
+    ASSERT_EQ(b.ask("layer.gems 5")["ok"], true);
+    ASSERT_TRUE(b.close()) << "device B did not end cleanly";
+
+    // A's next start syncs by itself and finds what B earned.
+    a.start();
+    ASSERT_TRUE(a.openChannel());
+    ASSERT_TRUE(settled(a, "ok"));
+    EXPECT_EQ(wallet(a)["gems"], walletA["gems"].get<long long>() + 5);
+
+    // The service goes away: a typed key says so, and the program still ends at once.
+    ASSERT_TRUE(service.stop()) << service.log().toStdString();
+    ASSERT_EQ(a.ask("layer.usekey ORV-ZZZZZ-ZZZZZ-ZZZZZ-ZZZZZ")["ok"], true);
+    EXPECT_TRUE(toastShows(a, "No connection right now. Try again in a moment."));
+    EXPECT_TRUE(settled(a, "offline"));
+    ASSERT_EQ(a.ask("layer.gems 5")["ok"], true);
+    EXPECT_TRUE(a.close()) << "device A did not end cleanly offline";
+}
+
+}  // namespace
+}  // namespace hollmar
