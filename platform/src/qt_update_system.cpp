@@ -1,15 +1,27 @@
 #include "hollmar/platform/qt_update_system.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <utility>
 
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
 namespace hollmar {
+
+namespace {
+
+const QString FOLDER_PREFIX = QStringLiteral("hollmar-update-");
+
+}  // namespace
 
 QtUpdateSystem::QtUpdateSystem(QString parent, Exit exit)
     : parent_(parent.isEmpty() ? QDir::tempPath() : std::move(parent)), exit_(std::move(exit)) {
@@ -17,7 +29,7 @@ QtUpdateSystem::QtUpdateSystem(QString parent, Exit exit)
 }
 
 std::filesystem::path QtUpdateSystem::makePrivateFolder() {
-    QTemporaryDir dir(parent_ + QStringLiteral("/hollmar-update-XXXXXX"));
+    QTemporaryDir dir(parent_ + QLatin1Char('/') + FOLDER_PREFIX + QStringLiteral("XXXXXX"));
     if (!dir.isValid()) return {};
     dir.setAutoRemove(false);  // the installer runs from it after the program has ended
     return std::filesystem::path(dir.path().toStdU16String());
@@ -42,6 +54,24 @@ std::string QtUpdateSystem::startInstaller(const std::filesystem::path& program,
 
 void QtUpdateSystem::exitProgram(int code) {
     exit_(code);
+}
+
+void QtUpdateSystem::removeLeftovers() {
+    // Only names QTemporaryDir makes from our template.
+    static const QRegularExpression name(QStringLiteral("^hollmar-update-[A-Za-z0-9]{6}$"));
+    const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-LEFTOVER_AGE_S);
+    const QFileInfoList found = QDir(parent_).entryInfoList(
+        {FOLDER_PREFIX + QLatin1Char('*')},
+        QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    for (const QFileInfo& info : found) {
+        if (info.isSymLink() || !info.isDir() || !name.match(info.fileName()).hasMatch()) continue;
+#ifndef _WIN32
+        if (info.ownerId() != ::getuid()) continue;  // a shared temporary folder
+#endif
+        if (info.lastModified().toUTC() > before) continue;
+        // On Windows an installer still running keeps its file; what stays goes next time.
+        QDir(info.absoluteFilePath()).removeRecursively();
+    }
 }
 
 }  // namespace hollmar

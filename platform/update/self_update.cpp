@@ -47,6 +47,7 @@ void SelfUpdate::updateCheck(const std::string&, const std::string& title, const
         });
         return;
     }
+    system_.removeLeftovers();
     run_ = std::make_unique<Run>();
     run_->title = title;
     run_->callbacks = std::move(callbacks);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QTest>
+#include <chrono>
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -36,6 +37,7 @@ class RecordingSystem final : public UpdateSystem {
         return error;
     }
     void exitProgram(int code) override { real_.exitProgram(code); }
+    void removeLeftovers() override { real_.removeLeftovers(); }
 
     int started = 0;
     std::vector<int> exits;
@@ -295,6 +297,39 @@ TEST_F(SelfUpdateTest, EveryBadInputIsAnErrorWithNothingStartedOrLeftBehind) {
     EXPECT_TRUE(system.exits.empty());
     // Without a usable key nothing at all is fetched; the bad ones ask only for the manifest.
     EXPECT_EQ(server.requestCount("/updates/hollmar/windows.json"), int(cases.size()) - 2);
+}
+
+TEST_F(SelfUpdateTest, TheNextCheckRemovesOnlyLongDoneDownloadFolders) {
+    namespace fs = std::filesystem;
+    // An earlier run's folder whose installer is long done (with a link to a folder that is
+    // not ours inside), one that may still be in use, a name we never make, and a link in
+    // our name pointing elsewhere.
+    const fs::path outside = scratch.path() / "outside";
+    fs::create_directories(outside);
+    test::writeFile(outside / "keep", "x");
+    const fs::path done = downloads / "hollmar-update-Ab12Cd";
+    fs::create_directories(done);
+    test::writeFile(done / "hollmar-setup", installer);
+    fs::create_directory_symlink(outside, done / "link");
+    const fs::path recent = downloads / "hollmar-update-Ef34Gh";
+    const fs::path foreign = downloads / "hollmar-update-notes";
+    fs::create_directories(recent);
+    fs::create_directories(foreign);
+    const fs::path linked = downloads / "hollmar-update-Ij56Kl";
+    fs::create_directory_symlink(outside, linked);
+    const auto now = fs::file_time_type::clock::now();
+    const auto age = std::chrono::seconds(QtUpdateSystem::LEFTOVER_AGE_S);
+    for (const fs::path& p : {done, foreign, outside})
+        fs::last_write_time(p, now - age - std::chrono::seconds(60));
+    fs::last_write_time(recent, now - age + std::chrono::seconds(60));
+
+    serve(manifest("0.3.0", sign(installer, key)), installer);
+    EXPECT_EQ(check().status, "current");
+    EXPECT_FALSE(fs::exists(done));
+    EXPECT_TRUE(fs::exists(recent));
+    EXPECT_TRUE(fs::exists(foreign));
+    EXPECT_TRUE(fs::is_symlink(linked));
+    EXPECT_TRUE(fs::exists(outside / "keep"));
 }
 
 TEST_F(SelfUpdateTest, WithoutNetworkTheStatusIsAnError) {

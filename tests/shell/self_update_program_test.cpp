@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -81,6 +82,10 @@ TEST(SelfUpdateProgram, OffersANewerReleaseShowsTheNoticeRunsTheInstallerAndEnds
     env.insert(QStringLiteral("HOLLMAR_TEST_SERVICE"), QString::fromStdString(server.origin()));
     env.insert(QStringLiteral("HOLLMAR_TEST_CA"), ca);
     env.insert(QStringLiteral("HOLLMAR_TEST_PUBKEY"), setting);
+    // The window once the notice is up; kept in the build folder to be looked at.
+    const QString shot = QStringLiteral(NOTICE_SHOT);
+    QFile::remove(shot);
+    env.insert(QStringLiteral("HOLLMAR_TEST_SHOT"), shot);
     QProcess program;
     program.setProcessEnvironment(env);
     program.start(QStringLiteral(LOOPBACK_EXE), {});
@@ -93,6 +98,20 @@ TEST(SelfUpdateProgram, OffersANewerReleaseShowsTheNoticeRunsTheInstallerAndEnds
     EXPECT_EQ(server.requestCount("/dl/hollmar-0.4.0-setup"), 1);
     ASSERT_TRUE(QTest::qWaitFor([&] { return readAll(record) == "/P\n/UPDATE\n"; }, 10000))
         << "the installer recorded: " << readAll(record).toStdString();
+
+    // The notice covered the whole window, its spinner's gold quarter in the middle.
+    const QImage image(shot);
+    ASSERT_FALSE(image.isNull()) << "no picture of the notice";
+    EXPECT_EQ(image.size(), QSize(1100, 800));
+    int gold = 0;
+    const QRect middle(image.width() / 2 - 40, image.height() / 2 - 120, 80, 120);
+    for (int y = middle.top(); y <= middle.bottom(); ++y)
+        for (int x = middle.left(); x <= middle.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            gold += std::abs(c.red() - 0xff) < 24 && std::abs(c.green() - 0xd1) < 24 &&
+                    std::abs(c.blue() - 0x66) < 24;
+        }
+    EXPECT_GT(gold, 20);
 }
 
 }  // namespace

@@ -19,6 +19,12 @@ class QtUpdateSystem final : public UpdateSystem {
     std::string startInstaller(const std::filesystem::path& program,
                                const std::vector<std::string>& arguments) override;
     void exitProgram(int code) override;
+    // Folders "hollmar-update-XXXXXX" in `parent`, this user's own and untouched for
+    // LEFTOVER_AGE_S; links are never followed.
+    void removeLeftovers() override;
+
+    // Long past any installer's run: a folder younger than this may still be in use.
+    static constexpr int LEFTOVER_AGE_S = 600;
 
   private:
     QString parent_;

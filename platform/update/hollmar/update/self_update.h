@@ -31,6 +31,9 @@ class UpdateSystem {
                                        const std::vector<std::string>& arguments) = 0;
     // Ends the program with this exit code once control returns to the event loop.
     virtual void exitProgram(int code) = 0;
+    // Deletes the download folders of earlier runs whose installers are long done (a started
+    // installer keeps its folder: the program ends before the installer does).
+    virtual void removeLeftovers() = 0;
 };
 
 // The installer runs without questions ("passive") in update mode.
