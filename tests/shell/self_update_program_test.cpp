@@ -1,5 +1,6 @@
 // The program, offscreen with a data folder of its own, against a loopback HTTPS server
-// that offers a newer release made and signed with scripts/release.
+// that offers a newer release made and signed with scripts/release: installed when the
+// download is the signed one, and the notice taken down again when it is not.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -39,65 +40,103 @@ QString release(const QStringList& args) {
     return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
 }
 
-TEST(SelfUpdateProgram, OffersANewerReleaseShowsTheNoticeRunsTheInstallerAndEnds) {
+// The maker's side (a key pair, the installer signed with scripts/release and the manifest
+// on the loopback server) and the program's side (a home of its own, its temporary folder
+// included).
+class SelfUpdateProgram : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(home.isValid());
+        const QString dist = home.filePath(QStringLiteral("dist"));
+        ASSERT_TRUE(QDir().mkpath(dist));
+        ASSERT_TRUE(QDir().mkpath(tmp()));
+        const QString installer = dist + QStringLiteral("/hollmar-0.4.0-setup");
+        ASSERT_TRUE(writeAll(installer,
+                             "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + record().toUtf8() + "'\n"));
+        setting = release({QStringLiteral("keygen"), home.filePath(QStringLiteral("keys")),
+                           QStringLiteral("--no-password")});
+        ASSERT_EQ(setting.size(), 152);
+        release({QStringLiteral("sign"), QStringLiteral("--key"),
+                 home.filePath(QStringLiteral("keys/hollmar-update.key")),
+                 QStringLiteral("--installer"), installer, QStringLiteral("--version"),
+                 QStringLiteral("0.4.0"), QStringLiteral("--url"),
+                 QString::fromStdString(server.url("/dl/hollmar-0.4.0-setup")),
+                 QStringLiteral("--notes"), QStringLiteral("Faster hints."),
+                 QStringLiteral("--platform"),
+                 QString::fromStdString(updatePlatformKeys().front())});
+        const QByteArray manifest = readAll(dist + QStringLiteral("/windows.json"));
+        ASSERT_FALSE(manifest.isEmpty());
+        server.on(
+            "/updates/hollmar/windows.json",
+            TestResponse{200, {{"Content-Type", "application/json"}}, manifest.toStdString()});
+        installerBytes = readAll(installer).toStdString();
+        QByteArray pem;
+        for (const QSslCertificate& c : server.caCertificates()) pem += c.toPem();
+        ASSERT_TRUE(writeAll(home.filePath(QStringLiteral("ca.pem")), pem));
+    }
+
+    // The download answers with `bytes` after a while, as a slow one does.
+    void serveDownload(std::string bytes) {
+        server.on("/dl/hollmar-0.4.0-setup", [bytes](const test::TestRequest&) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+            return TestResponse{200, {{"Content-Type", "application/octet-stream"}}, bytes};
+        });
+    }
+
+    void start(const QString& shot = {}) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+        env.insert(QStringLiteral("TMPDIR"), tmp());
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("HOLLMAR_TEST_SERVICE"), QString::fromStdString(server.origin()));
+        env.insert(QStringLiteral("HOLLMAR_TEST_CA"), home.filePath(QStringLiteral("ca.pem")));
+        env.insert(QStringLiteral("HOLLMAR_TEST_PUBKEY"), setting);
+        env.insert(QStringLiteral("HOLLMAR_TEST_EVENTS"), events());
+        if (!shot.isEmpty()) env.insert(QStringLiteral("HOLLMAR_TEST_SHOT"), shot);
+        program.setProcessEnvironment(env);
+        program.start(QStringLiteral(LOOPBACK_EXE), {});
+        ASSERT_TRUE(program.waitForStarted(10000));
+    }
+
+    void TearDown() override {
+        if (program.state() == QProcess::NotRunning) return;
+        program.kill();
+        program.waitForFinished(5000);
+    }
+
+    QString tmp() const { return home.filePath(QStringLiteral("tmp")); }
+    QString record() const { return home.filePath(QStringLiteral("arguments.txt")); }
+    QString events() const { return home.filePath(QStringLiteral("events.txt")); }
+    // The download folders in the program's temporary folder.
+    QStringList downloadFolders() const {
+        return QDir(tmp()).entryList({QStringLiteral("hollmar-update-*")},
+                                     QDir::Dirs | QDir::NoDotAndDotDot);
+    }
+
     QTemporaryDir home;
-    ASSERT_TRUE(home.isValid());
-    const QString dist = home.filePath(QStringLiteral("dist"));
-    ASSERT_TRUE(QDir().mkpath(dist));
-    const QString record = home.filePath(QStringLiteral("arguments.txt"));
-    const QString installer = dist + QStringLiteral("/hollmar-0.4.0-setup");
-    ASSERT_TRUE(
-        writeAll(installer, "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + record.toUtf8() + "'\n"));
-
-    // The maker's side: a key pair, the signed installer and the manifest.
     HttpsTestServer server;
-    const QString setting =
-        release({QStringLiteral("keygen"), home.filePath(QStringLiteral("keys")),
-                 QStringLiteral("--no-password")});
-    ASSERT_EQ(setting.size(), 152);
-    release({QStringLiteral("sign"), QStringLiteral("--key"),
-             home.filePath(QStringLiteral("keys/hollmar-update.key")),
-             QStringLiteral("--installer"), installer, QStringLiteral("--version"),
-             QStringLiteral("0.4.0"), QStringLiteral("--url"),
-             QString::fromStdString(server.url("/dl/hollmar-0.4.0-setup")),
-             QStringLiteral("--notes"), QStringLiteral("Faster hints."),
-             QStringLiteral("--platform"), QString::fromStdString(updatePlatformKeys().front())});
-    const QByteArray manifest = readAll(dist + QStringLiteral("/windows.json"));
-    ASSERT_FALSE(manifest.isEmpty());
-    server.on("/updates/hollmar/windows.json",
-              TestResponse{200, {{"Content-Type", "application/json"}}, manifest.toStdString()});
-    const std::string bytes = readAll(installer).toStdString();
-    server.on("/dl/hollmar-0.4.0-setup", [bytes](const test::TestRequest&) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(2500));  // a slow download
-        return TestResponse{200, {{"Content-Type", "application/octet-stream"}}, bytes};
-    });
-    const QString ca = home.filePath(QStringLiteral("ca.pem"));
-    QByteArray pem;
-    for (const QSslCertificate& c : server.caCertificates()) pem += c.toPem();
-    ASSERT_TRUE(writeAll(ca, pem));
+    QString setting;
+    std::string installerBytes;
+    QProcess program;
+};
 
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("HOLLMAR_TEST_SERVICE"), QString::fromStdString(server.origin()));
-    env.insert(QStringLiteral("HOLLMAR_TEST_CA"), ca);
-    env.insert(QStringLiteral("HOLLMAR_TEST_PUBKEY"), setting);
+TEST_F(SelfUpdateProgram, OffersANewerReleaseShowsTheNoticeRunsTheInstallerAndEnds) {
+    serveDownload(installerBytes);
     // The window once the notice is up; kept in the build folder to be looked at.
     const QString shot = QStringLiteral(NOTICE_SHOT);
     QFile::remove(shot);
-    env.insert(QStringLiteral("HOLLMAR_TEST_SHOT"), shot);
-    QProcess program;
-    program.setProcessEnvironment(env);
-    program.start(QStringLiteral(LOOPBACK_EXE), {});
-    ASSERT_TRUE(program.waitForStarted(10000));
+    start(shot);
     ASSERT_TRUE(program.waitForFinished(60000)) << "the program did not end";
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
 
     EXPECT_EQ(server.requestCount("/updates/hollmar/windows.json"), 1);
     EXPECT_EQ(server.requestCount("/dl/hollmar-0.4.0-setup"), 1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return readAll(record) == "/P\n/UPDATE\n"; }, 10000))
-        << "the installer recorded: " << readAll(record).toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return readAll(record()) == "/P\n/UPDATE\n"; }, 10000))
+        << "the installer recorded: " << readAll(record()).toStdString();
+    EXPECT_EQ(readAll(events()), "notice\n");
+    // The installer's folder stays for it (the next run's check deletes it later).
+    EXPECT_EQ(downloadFolders().size(), 1);
 
     // The notice covered the whole window, its spinner's gold quarter in the middle.
     const QImage image(shot);
@@ -112,6 +151,21 @@ TEST(SelfUpdateProgram, OffersANewerReleaseShowsTheNoticeRunsTheInstallerAndEnds
                     std::abs(c.blue() - 0x66) < 24;
         }
     EXPECT_GT(gold, 20);
+}
+
+TEST_F(SelfUpdateProgram, ATamperedDownloadTakesTheNoticeDownAndPlayGoesOn) {
+    std::string tampered = installerBytes;
+    tampered[tampered.size() / 2] ^= 0x01;
+    serveDownload(tampered);
+    start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return readAll(events()) == "notice\ngone\n"; }, 30000))
+        << "events: " << readAll(events()).toStdString();
+    EXPECT_EQ(server.requestCount("/dl/hollmar-0.4.0-setup"), 1);
+    // The game goes on: still running a while later, nothing started, nothing left behind.
+    EXPECT_FALSE(program.waitForFinished(1500));
+    EXPECT_EQ(program.state(), QProcess::Running);
+    EXPECT_FALSE(QFile::exists(record()));
+    EXPECT_TRUE(downloadFolders().isEmpty()) << downloadFolders().join(' ').toStdString();
 }
 
 }  // namespace

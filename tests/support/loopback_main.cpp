@@ -2,9 +2,13 @@
 // build, for tests against a loopback HTTPS server: HOLLMAR_TEST_SERVICE (service base URL),
 // HOLLMAR_TEST_CA (a PEM file trusted besides the system's CAs) and HOLLMAR_TEST_PUBKEY (the
 // update public key setting). With HOLLMAR_TEST_SHOT set it writes the window to that PNG
-// file once the rewards layer's update notice has been up for half a second.
+// file once the rewards layer's update notice has been up for half a second; with
+// HOLLMAR_TEST_EVENTS set it appends "notice" to that file when the notice comes up and
+// "gone" when it goes away again.
+#include <QFile>
 #include <QTimer>
 #include <QWidget>
+#include <memory>
 
 #include "hollmar/shell/main_window.h"
 #include "hollmar/shell/start.h"
@@ -31,14 +35,24 @@ int main(int argc, char** argv) {
     config.extraCaFile = env("HOLLMAR_TEST_CA");
     config.updatePublicKey = env("HOLLMAR_TEST_PUBKEY");
     const QString shot = qEnvironmentVariable("HOLLMAR_TEST_SHOT");
-    if (!shot.isEmpty()) {
-        config.started = [shot](hollmar::MainWindow& window) {
+    const QString events = qEnvironmentVariable("HOLLMAR_TEST_EVENTS");
+    if (!shot.isEmpty() || !events.isEmpty()) {
+        config.started = [shot, events](hollmar::MainWindow& window) {
+            auto note = [events](const char* line) {
+                QFile f(events);
+                if (!events.isEmpty() && f.open(QIODevice::Append))
+                    f.write(QByteArray(line) + '\n');
+            };
             auto* poll = new QTimer(&window);
-            QObject::connect(poll, &QTimer::timeout, &window, [&window, poll, shot] {
-                if (!noticeShown(window)) return;
-                poll->stop();
-                QTimer::singleShot(500, &window,
-                                   [&window, shot] { window.screenshot().save(shot); });
+            auto shown = std::make_shared<bool>(false);
+            QObject::connect(poll, &QTimer::timeout, &window, [&window, shot, note, shown] {
+                if (noticeShown(window) == *shown) return;
+                *shown = !*shown;
+                note(*shown ? "notice" : "gone");
+                if (*shown && !shot.isEmpty())
+                    QTimer::singleShot(500, &window, [&window, shot] {
+                        if (noticeShown(window)) window.screenshot().save(shot);
+                    });
             });
             poll->start(50);
         };
