@@ -119,5 +119,41 @@ TEST(ServiceProgram, KeyCarriesProgressToASecondDeviceBothWays) {
     EXPECT_TRUE(a.close()) << "device A did not end cleanly offline";
 }
 
+// Hello pings the service has logged, and its requests for the seasons file (sent at the
+// same moment of the start as the ping).
+int logged(ServiceProcess& service, const QString& request) {
+    return int(service.log().count(request));
+}
+
+TEST(ServiceProgram, HelloPingOnlyFromAPlayedProgramAndOncePerDay) {
+    ServiceProcess service;
+    ASSERT_TRUE(service.start()) << service.log().toStdString();
+    const QString hello = QStringLiteral("POST /api/hello ");
+    const QString seasons = QStringLiteral("GET /seasons.json ");
+    TestProgram program;  // not in debug mode
+    ASSERT_TRUE(program.valid());
+    program.pointAt(service.origin(), service.caFile());
+
+    struct Run {
+        const char* automation;  // HOLLMAR_AUTOMATION; the platform is offscreen throughout
+        int pingsAfter;
+    };
+    const Run runs[] = {{"", 0}, {"1", 0}, {"0", 1}, {"0", 1}};
+    for (const Run& run : runs) {
+        SCOPED_TRACE(std::string("HOLLMAR_AUTOMATION=") + run.automation);
+        program.setEnv(QStringLiteral("HOLLMAR_AUTOMATION"), QString::fromLatin1(run.automation));
+        const int started = logged(service, seasons);
+        program.start();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return logged(service, seasons) > started; }, WAIT_MS))
+            << service.log().toStdString();
+        if (run.pingsAfter > logged(service, hello))
+            EXPECT_TRUE(
+                QTest::qWaitFor([&] { return logged(service, hello) == run.pingsAfter; }, WAIT_MS));
+        QTest::qWait(1500);  // a ping would have come with the seasons request
+        EXPECT_EQ(logged(service, hello), run.pingsAfter) << service.log().toStdString();
+        program.stop();
+    }
+}
+
 }  // namespace
 }  // namespace hollmar
