@@ -2,10 +2,18 @@
 // web service as a separate process on loopback HTTPS: a key made on one device carries its
 // gems, looks, season progress and daily gift to the other, syncs happen at start and on
 // close, and typed keys that are wrong or a service that is down give the player's messages.
+// Also the hello ping through the service, and the bounded wait at close for a service that
+// never answers.
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
+#include <atomic>
+#include <memory>
 
+#include "https_test_server.h"
 #include "service_process.h"
 #include "test_program.h"
 
@@ -153,6 +161,40 @@ TEST(ServiceProgram, HelloPingOnlyFromAPlayedProgramAndOncePerDay) {
         EXPECT_EQ(logged(service, hello), run.pingsAfter) << service.log().toStdString();
         program.stop();
     }
+}
+
+TEST(ServiceProgram, ClosingWaitsForAnUnansweredSyncOnlyABoundedTime) {
+    // A service that answers the first sync and then never again.
+    test::HttpsTestServer server;
+    auto syncs = std::make_shared<std::atomic<int>>(0);
+    server.on("/api/sync", [syncs](const test::TestRequest&) {
+        test::TestResponse answer{
+            200, {{"Content-Type", "application/json"}}, R"({"gems":0,"inv":[]})"};
+        if (++*syncs > 1) answer.delivery = test::TestResponse::Delivery::Silent;
+        return answer;
+    });
+    QTemporaryDir dir;
+    QByteArray pem;
+    for (const QSslCertificate& c : server.caCertificates()) pem += c.toPem();
+    QFile ca(dir.filePath(QStringLiteral("ca.pem")));
+    ASSERT_TRUE(ca.open(QIODevice::WriteOnly) && ca.write(pem) == pem.size());
+    ca.close();
+
+    TestProgram program;
+    program.pointAt(server.origin(), ca.fileName());
+    ASSERT_TRUE(program.startWithChannel());
+    ASSERT_EQ(program.ask("layer.makekey")["ok"], true);
+    ASSERT_TRUE(settled(program, "ok"));
+    ASSERT_EQ(program.ask("layer.gems 5")["ok"], true);
+
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_TRUE(program.close()) << "the program did not end cleanly";
+    EXPECT_EQ(syncs->load(), 2) << "no sync on close";
+    // It waited for the answer (3 s), and gave up long before the request's own 15 s
+    // timeout would have ended it.
+    EXPECT_GE(clock.elapsed(), 2900);
+    EXPECT_LT(clock.elapsed(), 10000);
 }
 
 }  // namespace
