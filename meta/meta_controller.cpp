@@ -163,6 +163,11 @@ void MetaController::open(const std::string& view) {
     deps_.surface.openPanel(view);
 }
 
+void MetaController::openShop(const std::string& tab) {
+    shopTab_ = tab;
+    open("shop");
+}
+
 void MetaController::close() {
     deps_.surface.closePanel();
     if (options_.onClose) options_.onClose();
@@ -303,7 +308,7 @@ void MetaController::act(const std::string& action, const std::string& argument)
     } else if (action == "game") {
         deps_.surface.openUrl(deps_.web.siteGameUrl(argument));
     } else if (deps_.hooks.keyAction) {
-        deps_.hooks.keyAction(*this, action);  // makekey, copykey, usekey
+        deps_.hooks.keyAction(*this, action, argument);  // makekey, copykey, usekey
     }
 }
 

@@ -45,8 +45,10 @@ struct MetaHooks {
     std::function<void(MetaController&)> updateCheck;
     // The daily hello ping, asked for by the game at the end of its start-up.
     std::function<void(MetaController&, const std::string& gameId)> helloPing;
-    // The player key's actions from the panel: "makekey", "copykey", "usekey".
-    std::function<void(MetaController&, const std::string& action)> keyAction;
+    // The player key's actions from the panel: "makekey", "copykey", "usekey" (its argument
+    // is the text typed in the key field).
+    std::function<void(MetaController&, const std::string& action, const std::string& argument)>
+        keyAction;
 };
 
 // Season points the layer adds itself for each daily gift taken.
@@ -118,6 +120,8 @@ class MetaController final : public MetaLayer {
     // ---- the panel, the actions of the layer's controls, looks and effects ----
     // Shows a view ("daily", "season", "shop") and remembers it as `tab`.
     void open(const std::string& view);
+    // Shows the shop view on one of its tabs.
+    void openShop(const std::string& tab);
     // Hides the panel, then calls the game's onClose.
     void close();
     // A press of a control carrying `action` (and its argument): see the actions table.

@@ -311,6 +311,15 @@ void LayerSync::install(MetaHooks& hooks) {
         meta::helloPing(layer.store(), *layer.http(), layer.web(), layer.clock(), gameId,
                         layer.debugMode() || deps_.automated);
     };
+    hooks.keyAction = [this](MetaController&, const std::string& action,
+                             const std::string& argument) {
+        if (action == "makekey")
+            makeKey();
+        else if (action == "copykey")
+            copyKey();
+        else if (action == "usekey")
+            useKey(argument);
+    };
 }
 
 void LayerSync::attach(MetaController& layer) {
@@ -343,8 +352,7 @@ void LayerSync::windowHidden() {
 
 KeyActionHost LayerSync::host() {
     return KeyActionHost{[this](const std::string& text) { layer_->toast(text); },
-                         [this] { layer_->surface().openPanel("shop"); }, deps_.copyText,
-                         deps_.selectKey};
+                         [this] { layer_->openShop("key"); }, deps_.copyText, deps_.selectKey};
 }
 
 void LayerSync::makeKey() {

@@ -173,7 +173,7 @@ class LayerSync {
     LayerSync(const LayerSync&) = delete;
     LayerSync& operator=(const LayerSync&) = delete;
 
-    // Sets the controller's startSync and helloPing hooks. The controller must outlive
+    // Sets the controller's startSync, helloPing and keyAction hooks. The controller must outlive
     // nothing of this object's: destroy this one first.
     void install(MetaHooks& hooks);
 

@@ -111,6 +111,8 @@ TEST_F(ViewsTest, EveryViewFitsSmallMiddleAndLargeWindows) {
             const bool scrolls = tall > size.height() - 24;
             EXPECT_EQ(scroll->verticalScrollBar()->maximum() > 0, scrolls) << tall;
             if (!scrolls) EXPECT_EQ(view.height(), tall);
+            EXPECT_EQ(content->width(), view.width()) << "the scroll bar takes no width";
+            EXPECT_EQ(content->mapTo(&window, QPoint(0, 0)).x(), view.left());
             EXPECT_EQ(content->height(), content->heightForWidth(content->width()));
             expectLaidOut(content, s.name);
         }

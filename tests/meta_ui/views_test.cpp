@@ -1,6 +1,8 @@
 // What the daily, season and shop views show and which actions their controls carry, for
 // the players and dates where the rules meet their edges.
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QTest>
 
 #include "../meta/layer_fakes.h"
 #include "meta/meta_controller.h"
@@ -375,6 +377,36 @@ TEST_F(ViewsTest, KeyTabOnADeviceWithoutAKey) {
     EXPECT_EQ(controlsWith(view, "copykey").size(), 1u);
     EXPECT_TRUE(controlsWith(view, "makekey").empty());
     EXPECT_TRUE(showsText(view, "Your orvane key"));
+}
+
+// What is typed shows in upper case and is cut at 40 characters; the button and Enter both
+// send the field's text with `usekey`; the field keeps the key presses it gets.
+TEST_F(ViewsTest, KeyFieldTypingEnterAndButton) {
+    ViewModel m = at(freshRecord(), MID_WINTER);
+    m.shopTab = "key";
+    QWidget* view = build("shop", m);
+    auto* field = view->findChild<QLineEdit*>("keyField");
+    ASSERT_NE(field, nullptr);
+    field->setFocus();
+    QTest::keyClicks(field, "orv-7qk2m-xw4pt-9hbd3-kf6na");
+    EXPECT_EQ(field->text(), "ORV-7QK2M-XW4PT-9HBD3-KF6NA");
+    // Typing in the middle keeps the cursor where it was.
+    field->setCursorPosition(3);
+    QTest::keyClick(field, Qt::Key_Backspace);
+    QTest::keyClicks(field, "v");
+    EXPECT_EQ(field->text(), "ORV-7QK2M-XW4PT-9HBD3-KF6NA");
+    EXPECT_EQ(field->cursorPosition(), 3);
+
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QCoreApplication::sendEvent(field, &enter);
+    EXPECT_TRUE(enter.isAccepted()) << "Enter stays in the field";
+    ASSERT_TRUE(style::findAction(view, "usekey")->trigger());
+    EXPECT_EQ(pressed, (std::vector<Control>{{"usekey", "ORV-7QK2M-XW4PT-9HBD3-KF6NA"},
+                                             {"usekey", "ORV-7QK2M-XW4PT-9HBD3-KF6NA"}}));
+
+    field->clear();
+    QTest::keyClicks(field, QString(50, 'x'));
+    EXPECT_EQ(field->text(), QString(40, 'X'));
 }
 
 TEST_F(ViewsTest, PressesReachTheActionWithTheirArgument) {

@@ -424,21 +424,27 @@ void LayerPanel::clear() {
 }
 
 QRect LayerPanel::viewRect() const {
-    return scroll_->geometry();
+    return viewRect_;
 }
 
 void LayerPanel::arrange() {
     const int w = std::min(maxWidth_, std::max(1, width() - 2 * MARGIN));
     const int maxH = std::max(1, height() - 2 * MARGIN);
     int h = maxH;
+    bool scrolls = false;
     if (content_) {
         int want = content_->hasHeightForWidth() ? content_->heightForWidth(w) : -1;
         if (want < 0)
             want = std::max({content_->sizeHint().height(), content_->minimumSizeHint().height(),
                              content_->minimumHeight()});
         h = std::min(maxH, std::max(1, want));
+        scrolls = want > maxH;
     }
-    scroll_->setGeometry((width() - w) / 2, (height() - h) / 2, w, h);
+    viewRect_ = QRect((width() - w) / 2, (height() - h) / 2, w, h);
+    // A scrolling view keeps its width and place; its scroll bar stands in the margin to
+    // its right instead of taking its width from the view.
+    const int bar = scrolls ? scroll_->verticalScrollBar()->sizeHint().width() : 0;
+    scroll_->setGeometry(viewRect_.adjusted(0, 0, bar, 0));
 }
 
 void LayerPanel::resizeEvent(QResizeEvent*) {
@@ -452,7 +458,7 @@ void LayerPanel::paintEvent(QPaintEvent*) {
 
 void LayerPanel::mousePressEvent(QMouseEvent* e) {
     // Presses on the view go to the view; this one landed on the backdrop.
-    if (!viewRect().contains(e->position().toPoint()) && onBackdrop) onBackdrop();
+    if (!scroll_->geometry().contains(e->position().toPoint()) && onBackdrop) onBackdrop();
     e->accept();
 }
 

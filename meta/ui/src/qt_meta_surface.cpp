@@ -1,11 +1,15 @@
 #include "hollmar/meta_ui/qt_meta_surface.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
 
+#include "hollmar/meta_ui/pictures.h"
 #include "hollmar/screens/qt_screens.h"
 #include "hollmar/style/palette.h"
 
@@ -16,32 +20,6 @@ namespace {
 QString qs(const std::string& s) {
     return QString::fromStdString(s);
 }
-
-MotifPalette motifPalette(const meta::SeasonPalette& p) {
-    return MotifPalette::fromHex(p.base, p.deep, p.light, p.accent, p.glow);
-}
-
-// A drawing surface for the game's item pictures, in the picture's own pixels.
-class PainterCanvas final : public PreviewCanvas {
-  public:
-    explicit PainterCanvas(QPainter& p) : p_(p) {}
-    void fillRect(double x, double y, double w, double h, const std::string& colour) override {
-        p_.fillRect(QRectF(x, y, w, h), hexColour(colour, Qt::black));
-    }
-    void strokeRect(double x, double y, double w, double h, const std::string& colour,
-                    double lineWidth) override {
-        p_.save();
-        QPen pen(hexColour(colour, Qt::black), lineWidth);
-        pen.setJoinStyle(Qt::MiterJoin);
-        p_.setPen(pen);
-        p_.setBrush(Qt::NoBrush);
-        p_.drawRect(QRectF(x, y, w, h));
-        p_.restore();
-    }
-
-  private:
-    QPainter& p_;
-};
 
 // The panel's card: the view's header and body on a dark gradient.
 class PanelCard final : public QWidget {
@@ -252,21 +230,15 @@ QStringList QtMetaSurface::toastTexts() const {
 }
 
 QImage QtMetaSurface::itemPicture(const meta::CosmeticItem& item, QSize size) const {
-    const double dpr = deps_.host.devicePixelRatioF();
-    return picture(size, dpr, [&](QPainter& p, double w, double h) {
-        const auto& preview = layer_ ? layer_->options().preview : nullptr;
-        if (preview) {
-            PainterCanvas canvas(p);
-            if (preview(item.slot, item.look(), canvas, w, h)) return;
-        }
-        drawTile(p, w, h, motifPalette(item.palette), qs(item.motif), qs(item.style));
+    const PreviewFn preview = layer_ ? layer_->options().preview : nullptr;
+    return picture(size, deps_.host.devicePixelRatioF(), [&](QPainter& p, double w, double h) {
+        drawItemPicture(p, w, h, item, preview);
     });
 }
 
 QImage QtMetaSurface::seasonPicture(const meta::Season& season, QSize size) const {
-    return picture(size, deps_.host.devicePixelRatioF(), [&](QPainter& p, double w, double h) {
-        drawTile(p, w, h, motifPalette(season.palette), qs(season.motif), "season");
-    });
+    return picture(size, deps_.host.devicePixelRatioF(),
+                   [&](QPainter& p, double w, double h) { drawSeasonPicture(p, w, h, season); });
 }
 
 OverlayControls overlayControls(QtMetaSurface& surface) {
@@ -306,6 +278,47 @@ void addLayerPanelCommands(
         const meta::Wallet* wallet = layer.wallet();
         return {{"view", surface.openView().toStdString()},
                 {"gems", wallet ? wallet->record().gems : 0}};
+    });
+    // Key presses into the panel's text field, as a keyboard would send them to it.
+    auto field = [&surface]() -> QLineEdit* {
+        QWidget* content = surface.panelOpen() ? surface.panel()->content() : nullptr;
+        if (!content) return nullptr;
+        for (auto* f : content->findChildren<QLineEdit*>())
+            if (f->isVisibleTo(content) && f->isEnabled()) return f;
+        return nullptr;
+    };
+    auto press = [](QLineEdit* f, int key, const QString& text) {
+        f->setFocus(Qt::OtherFocusReason);
+        QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier, text);
+        QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier, text);
+        QCoreApplication::sendEvent(f, &down);
+        QCoreApplication::sendEvent(f, &up);
+    };
+    add("layer.type", [field, press](const nlohmann::json& request) -> nlohmann::json {
+        QLineEdit* f = field();
+        if (!f) return {{"error", "no text field in the panel"}};
+        const QString text = request.contains("arg") && request["arg"].is_string()
+                                 ? QString::fromStdString(request["arg"].get<std::string>())
+                                 : QString();
+        for (const QChar c : text)
+            press(f, c.unicode() < 128 ? c.toUpper().unicode() : 0, QString(c));
+        return {{"field", f->text().toStdString()}};
+    });
+    add("layer.enter", [field, press](const nlohmann::json&) -> nlohmann::json {
+        QLineEdit* f = field();
+        if (!f) return {{"error", "no text field in the panel"}};
+        const std::string text = f->text().toStdString();
+        press(f, Qt::Key_Return, QStringLiteral("\r"));
+        return {{"field", text}};
+    });
+    add("layer.fx", [&surface](const nlohmann::json&) -> nlohmann::json {
+        const AmbientLayer* a = surface.ambient();
+        if (!a) return {{"error", "the layer has not started"}};
+        return {{"kind", a->kind().toStdString()},
+                {"running", a->running()},
+                {"particles", a->particles().size()},
+                {"frames", a->frames()},
+                {"reduceMotion", a->reduce()}};
     });
     add("layer.gems", [&layer, words](const nlohmann::json& request) -> nlohmann::json {
         const auto w = words(request);

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
@@ -17,6 +18,7 @@
 #include "hollmar/board/board_painter.h"
 #include "hollmar/engine/engine_service.h"
 #include "hollmar/meta_ui/qt_meta_surface.h"
+#include "hollmar/meta_views/reward_views.h"
 #include "hollmar/platform/desktop_services.h"
 #include "hollmar/resources/resources.h"
 #include "hollmar/screens/qt_screens.h"
@@ -68,9 +70,7 @@ GameWidget::GameWidget(GameAppServices services, QWidget* parent)
     if (services_.update) metaDeps.hooks.updateCheck = meta::updateCheckHook(*services_.update);
     if (services_.keyProtector && services_.secureBytes) {
         layerSync_ = std::make_unique<meta::LayerSync>(meta::LayerSync::Deps{
-            services_.store,
-            *services_.keyProtector,
-            services_.secureBytes,
+            services_.store, *services_.keyProtector, services_.secureBytes,
             meta::drivenByAutomation(QGuiApplication::platformName().toStdString(),
                                      std::getenv("HOLLMAR_AUTOMATION")),
             [](const std::string& text) {
@@ -79,10 +79,22 @@ GameWidget::GameWidget(GameAppServices services, QWidget* parent)
                 clipboard->setText(QString::fromStdString(text));
                 return clipboard->text() == QString::fromStdString(text);
             },
-            {}});
+            [this] { selectShownKey(); }});
         layerSync_->install(metaDeps.hooks);
     }
     meta_ = std::make_unique<meta::MetaController>(std::move(metaDeps));
+    // The panel's views are built afresh from the layer's state each time they show.
+    metaSurface_->setViewBuilder(
+        [this](const QString& view, const metaui::ViewContext& context) -> QWidget* {
+            metaui::ViewModel m = metaui::viewModelOf(context.layer);
+            m.shopTab = QString::fromStdString(context.layer.shopTab());
+            m.windowWidth = width();
+            if (layerSync_ && layerSync_->key().keyOn()) {
+                const std::string key = layerSync_->key().displayKey();
+                if (!key.empty()) m.playerKey = QString::fromStdString(key);
+            }
+            return metaui::buildView(context.kit, view, m, context.act);
+        });
 
     GameDeps deps{
         services_.scheduler,
@@ -154,6 +166,16 @@ void GameWidget::start() {
         if (meta_->debugMode() && layerSync_)
             meta::addKeyCommands(services_.addCommand, *layerSync_);
     }
+}
+
+// Where the clipboard cannot be written, the key shown in the panel is selected so the
+// player can copy it themselves.
+void GameWidget::selectShownKey() {
+    QWidget* content = metaSurface_->panel() ? metaSurface_->panel()->content() : nullptr;
+    auto* key = content ? content->findChild<QLabel*>(QStringLiteral("playerKey")) : nullptr;
+    if (!key) return;
+    key->setFocus(Qt::OtherFocusReason);
+    key->setSelection(0, int(key->text().size()));
 }
 
 void GameWidget::watchWindow() {

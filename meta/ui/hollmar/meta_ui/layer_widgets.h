@@ -189,6 +189,7 @@ class LayerPanel : public QWidget {
     QScrollArea* scroll_;
     QPointer<QWidget> content_;
     QString view_;
+    QRect viewRect_;
     int maxWidth_ = MAX_WIDTH;
 };
 

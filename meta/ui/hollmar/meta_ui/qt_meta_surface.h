@@ -123,6 +123,9 @@ OverlayControls overlayControls(QtMetaSurface& surface);
 //   layer.open <view>             opens "daily", "season" or "shop" as its button does
 //   layer.act <action> [argument] dispatches an action as a press of its control would
 //   layer.gems <n>                adds n gems (1 .. 1,000,000) to the wallet, for trying looks
+//   layer.type <text>             types the text into the panel's text field, key by key
+//   layer.enter                   presses Enter in that field
+//   layer.fx                      the ambient effect: kind, running, particles, frames drawn
 using LayerPanelCommand = std::function<nlohmann::json(const nlohmann::json& request)>;
 void addLayerPanelCommands(
     const std::function<void(const std::string& name, LayerPanelCommand handler)>& add,

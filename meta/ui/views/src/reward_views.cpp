@@ -3,8 +3,10 @@
 #include <QFontDatabase>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QResizeEvent>
 #include <algorithm>
 #include <cmath>
@@ -14,6 +16,7 @@
 #include "hollmar/style/button.h"
 #include "hollmar/style/frame.h"
 #include "hollmar/style/text.h"
+#include "meta/sync.h"
 
 namespace hollmar::metaui {
 
@@ -377,6 +380,20 @@ void effectsTab(style::StyleKit& kit, ViewPanel* p, const ViewModel& m, const Ac
     addGrid(kit, p, items, m, act);
 }
 
+// The key text field keeps every key press it gets, Enter included (a line edit passes
+// Enter and keys it does not use on to its parents, which here is the game's window).
+class KeyField final : public QLineEdit {
+  protected:
+    void keyPressEvent(QKeyEvent* e) override {
+        QLineEdit::keyPressEvent(e);
+        e->accept();
+    }
+    void keyReleaseEvent(QKeyEvent* e) override {
+        QLineEdit::keyReleaseEvent(e);
+        e->accept();
+    }
+};
+
 void keyTab(style::StyleKit& kit, ViewPanel* p, const ViewModel& m, const ActFn& act) {
     if (m.playerKey) {
         auto* box = new KeyBox;
@@ -388,6 +405,7 @@ void keyTab(style::StyleKit& kit, ViewPanel* p, const ViewModel& m, const ActFn&
         box->addWidget(new StyledText(kit, QStringLiteral("Your orvane key"), label));
         auto* key = new QLabel(*m.playerKey);
         key->setObjectName(QStringLiteral("playerKey"));
+        key->setAccessibleName(*m.playerKey);
         QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
         mono.setBold(true);
         mono.setLetterSpacing(QFont::PercentageSpacing, 108);
@@ -416,10 +434,10 @@ void keyTab(style::StyleKit& kit, ViewPanel* p, const ViewModel& m, const ActFn&
     auto* h = new QHBoxLayout(row);
     h->setContentsMargins(0, 0, 0, 0);
     h->setSpacing(8);
-    auto* field = new QLineEdit;
+    auto* field = new KeyField;
     field->setObjectName(QStringLiteral("keyField"));
     field->setPlaceholderText(QStringLiteral("ORV-XXXXX-XXXXX-XXXXX-XXXXX"));
-    field->setMaxLength(40);
+    field->setMaxLength(meta::KEY_FIELD_MAX);
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     mono.setCapitalization(QFont::AllUppercase);
     style::setFontPx(mono, 14);
@@ -432,8 +450,21 @@ void keyTab(style::StyleKit& kit, ViewPanel* p, const ViewModel& m, const ActFn&
         "rgba(255,255,255,0.12); border-radius: 10px; padding: 0 10px; }"
         "QLineEdit:focus { border-color: #ffe48a; }"));
     h->addWidget(field, 1);
+    // What is typed shows in upper case; the typed text goes with the action, and Enter in
+    // the field uses the key as the button does. The field keeps every key press it gets.
+    QObject::connect(field, &QLineEdit::textEdited, field, [field](const QString& typed) {
+        const QString shown = QString::fromStdString(meta::keyFieldText(typed.toStdString()));
+        if (shown == typed) return;
+        const int cursor = field->cursorPosition();
+        field->setText(shown);
+        field->setCursorPosition(std::min(cursor, int(shown.size())));
+    });
     auto* use = new SmallButton(kit, QStringLiteral("Use my key"));
-    wireAction(use, "usekey", {}, act);
+    use->setAction(QStringLiteral("usekey"));
+    use->onTrigger = [act, field = QPointer<QLineEdit>(field)](const QString& a, const QString&) {
+        if (act) act(a, field ? field->text() : QString());
+    };
+    QObject::connect(field, &QLineEdit::returnPressed, use, [use] { use->trigger(); });
     h->addWidget(use, 0, Qt::AlignVCenter);
     p->addWidget(row);
     p->addWidget(explain(kit, {{"Your things from that key are added to this device. Gems and "

@@ -24,30 +24,6 @@ TextStyle centred(TextStyle s) {
     return s;
 }
 
-MotifPalette motifPalette(const meta::SeasonPalette& p) {
-    return MotifPalette::fromHex(p.base, p.deep, p.light, p.accent, p.glow);
-}
-
-// The game's preview draws on this: a QPainter in the picture's own pixels.
-class PainterCanvas final : public PreviewCanvas {
-  public:
-    explicit PainterCanvas(QPainter& p) : p_(p) {}
-    void fillRect(double x, double y, double w, double h, const std::string& colour) override {
-        p_.fillRect(QRectF(x, y, w, h), hexColour(colour, Qt::transparent));
-    }
-    void strokeRect(double x, double y, double w, double h, const std::string& colour,
-                    double lineWidth) override {
-        p_.save();
-        p_.setPen(QPen(hexColour(colour, Qt::transparent), lineWidth));
-        p_.setBrush(Qt::NoBrush);
-        p_.drawRect(QRectF(x, y, w, h));
-        p_.restore();
-    }
-
-  private:
-    QPainter& p_;
-};
-
 const TextStyle SMALL_LABEL{13, true, QColor(0x05, 0x2a, 0x16)};
 const TextStyle LINK{14, false, viewcolours::link};
 const TextStyle PILL{14, false, viewcolours::text};
@@ -234,24 +210,14 @@ void PictureBox::paintEvent(QPaintEvent*) {
     p.drawImage(QRectF(rect()), image_);
 }
 
-PictureFn itemPicture(const meta::CosmeticItem& item,
-                      const std::function<bool(const std::string&, const LookItem&, PreviewCanvas&,
-                                               double, double)>& preview) {
+PictureFn itemPicture(const meta::CosmeticItem& item, const PreviewFn& preview) {
     return [item, preview](QPainter& p, double w, double h) {
-        if (preview) {
-            PainterCanvas canvas(p);
-            if (preview(item.slot, item.look(), canvas, w, h)) return;
-        }
-        drawTile(p, w, h, motifPalette(item.palette), QString::fromStdString(item.motif),
-                 QString::fromStdString(item.style));
+        drawItemPicture(p, w, h, item, preview);
     };
 }
 
 PictureFn seasonPicture(const meta::Season& season) {
-    return [season](QPainter& p, double w, double h) {
-        drawTile(p, w, h, motifPalette(season.palette), QString::fromStdString(season.motif),
-                 QStringLiteral("season"));
-    };
+    return [season](QPainter& p, double w, double h) { drawSeasonPicture(p, w, h, season); };
 }
 
 // ---- ItemCard ----

@@ -103,6 +103,7 @@ class GameWidget final : public QWidget, public GameHost {
 
   private:
     void watchWindow();
+    void selectShownKey();
     double frameIntervalMs() const;
 
     GameAppServices services_;

@@ -14,6 +14,7 @@
 
 #include "game/meta_layer.h"
 #include "hollmar/meta_ui/layer_widgets.h"
+#include "hollmar/meta_ui/pictures.h"
 #include "hollmar/style/kit.h"
 #include "meta/catalogue.h"
 #include "meta/seasons.h"
@@ -24,10 +25,6 @@ class MetaController;
 }
 
 namespace hollmar::metaui {
-
-// Draws an item's picture itself (the game's `preview`); false leaves it to the tile.
-using PreviewFn = std::function<bool(const std::string& slot, const LookItem& item,
-                                     PreviewCanvas& canvas, double width, double height)>;
 
 struct ViewModel {
     meta::WalletRecord wallet;

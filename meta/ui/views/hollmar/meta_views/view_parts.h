@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "hollmar/meta_ui/layer_widgets.h"
+#include "hollmar/meta_ui/pictures.h"
 #include "hollmar/style/action_control.h"
 #include "hollmar/style/frame.h"
 #include "hollmar/style/kit.h"
@@ -138,9 +139,7 @@ class PictureBox : public QWidget {
 };
 
 // An item's picture: offered to the game's preview first, else its tile.
-PictureFn itemPicture(const meta::CosmeticItem& item,
-                      const std::function<bool(const std::string&, const LookItem&, PreviewCanvas&,
-                                               double, double)>& preview);
+PictureFn itemPicture(const meta::CosmeticItem& item, const PreviewFn& preview);
 PictureFn seasonPicture(const meta::Season& season);
 
 // A card of the item grid: picture, name, the note while not owned, and the control.
