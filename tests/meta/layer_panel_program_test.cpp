@@ -125,8 +125,7 @@ TEST(LayerPanelProgram, DailyGiftPointsLooksRestartAndShare) {
         if (c["action"] == "share") shareText = c.value("argument", "");
     EXPECT_NE(shareText.find("hollmar"), std::string::npos) << shareText;
     s.cmd("press share " + shareText);
-    EXPECT_TRUE(s.toasted("Link copied too, so you can paste it anywhere.") ||
-                s.toasted("Shared!"))
+    EXPECT_TRUE(s.toasted("Link copied too, so you can paste it anywhere.") || s.toasted("Shared!"))
         << s.screen()["layer"].dump();
     s.cmd("menu");
 
@@ -223,8 +222,8 @@ TEST(LayerPanelProgram, AWholeSeasonByDate) {
     for (const json& t : track) premiums += !t["premium"].is_null();
     EXPECT_EQ(record["prem"].size(), std::size_t(premiums)) << record.dump();
     const json wallet = s.wallet();
-    for (const char* id : {"newyear-board", "newyear-board-deluxe", "fx-newyear",
-                           "fx-newyear-gold", "newyear-pieces", "newyear-pieces-deluxe"}) {
+    for (const char* id : {"newyear-board", "newyear-board-deluxe", "fx-newyear", "fx-newyear-gold",
+                           "newyear-pieces", "newyear-pieces-deluxe"}) {
         bool owned = false;
         for (const json& i : wallet["inv"]) owned |= i == id;
         EXPECT_TRUE(owned) << id;

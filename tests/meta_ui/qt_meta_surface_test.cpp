@@ -27,12 +27,17 @@ struct Rig {
     WebService web{"https://service.test", "https://site.test", "https://share.test/send"};
     std::vector<std::string> copied;
     int closes = 0;
-    QtMetaSurface surface{QtMetaSurfaceDeps{
-        kit, window, clock, [] { return 0.5; }, [] { return false; }, {}, nullptr,
-        [this](const std::string& text) {
-            copied.push_back(text);
-            return true;
-        }}};
+    QtMetaSurface surface{QtMetaSurfaceDeps{kit,
+                                            window,
+                                            clock,
+                                            [] { return 0.5; },
+                                            [] { return false; },
+                                            {},
+                                            nullptr,
+                                            [this](const std::string& text) {
+                                                copied.push_back(text);
+                                                return true;
+                                            }}};
     std::unique_ptr<meta::MetaController> layer;
 
     Rig() {
@@ -80,9 +85,8 @@ TEST(QtMetaSurface, PanelFollowsTheControllerAndItsViewBuilder) {
     rig.surface.setViewBuilder([&](const QString& view, const ViewContext& context) -> QWidget* {
         ++builds;
         auto* content = new QWidget;
-        auto* label = new QLabel(QStringLiteral("%1 %2").arg(view).arg(
-                                     context.layer.wallet()->record().gems),
-                                 content);
+        auto* label = new QLabel(
+            QStringLiteral("%1 %2").arg(view).arg(context.layer.wallet()->record().gems), content);
         label->setAccessibleName(label->text());
         return content;
     });
