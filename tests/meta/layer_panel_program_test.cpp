@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
-#include <QLocalSocket>
 #include <QTest>
 #include <set>
 #include <string>
@@ -21,10 +20,10 @@ using testing::TestProgram;
 constexpr int WAIT_MS = 20000;
 
 struct Session {
-    QLocalSocket socket;
+    TestProgram& program;
 
     json cmd(const std::string& line) {
-        json answer = testing::ask(socket, line, WAIT_MS);
+        json answer = program.ask(line, WAIT_MS);
         EXPECT_TRUE(answer.is_object() && answer.value("ok", false))
             << line << " -> " << answer.dump();
         return answer;
@@ -87,16 +86,28 @@ struct Session {
         cmd("screenshot " + path.string());
         return QImage(QString::fromStdString(path.string()));
     }
+    // A picture of a still window: taken again until two in a row agree (a board that has
+    // just come up may still be fading in or loading its pieces).
+    QImage stillShot(const std::filesystem::path& path) {
+        QImage last = shot(path);
+        for (int i = 0; i < 30; ++i) {
+            QTest::qWait(150);
+            QImage next = shot(path);
+            if (next == last) return next;
+            last = std::move(next);
+        }
+        ADD_FAILURE() << "the window did not settle";
+        return last;
+    }
 };
 
 // The daily gift from the panel, points from a won game and a solved puzzle, a look bought
 // and put on (the board changes on the next frame) and still on after a restart, and the
 // share button of a result screen.
 TEST(LayerPanelProgram, DailyGiftPointsLooksRestartAndShare) {
-    TestProgram program(std::optional<std::string>("1"));
-    ASSERT_TRUE(program.valid());
-    Session s;
-    ASSERT_TRUE(program.connect(s.socket, WAIT_MS));
+    TestProgram program;
+    ASSERT_TRUE(program.startWithChannel(WAIT_MS));
+    Session s{program};
     s.cmd("layer.setNow 2027-01-12");  // mid-Winter
     ASSERT_TRUE(s.waitForScreen("menu"));
     const std::set<std::string> bar = s.controls();
@@ -137,7 +148,7 @@ TEST(LayerPanelProgram, DailyGiftPointsLooksRestartAndShare) {
     s.cmd("layer.act fx off");
     s.cmd("start friend");
     s.waitWithoutToasts();
-    const QImage before = s.shot(program.dataFolder() / "before.png");
+    const QImage before = s.stillShot(program.dataFolder() / "before.png");
     s.cmd("layer.gems 5000");
     s.cmd("layer.open shop");
     std::string look;
@@ -152,19 +163,19 @@ TEST(LayerPanelProgram, DailyGiftPointsLooksRestartAndShare) {
     EXPECT_TRUE(s.controls().count("unequip:board") || s.controls().count("equip:" + look) == 0);
     s.cmd("press close");
     s.waitWithoutToasts();
-    const QImage after = s.shot(program.dataFolder() / "after.png");
+    const QImage after = s.stillShot(program.dataFolder() / "after.png");
     ASSERT_FALSE(before.isNull());
     EXPECT_NE(before, after) << "the board looks the same after the look was put on";
 
     // After a restart the look is on from the first board.
     program.stop();
     program.start();
-    Session again;
-    ASSERT_TRUE(program.connect(again.socket, WAIT_MS));
+    ASSERT_TRUE(program.openChannel(WAIT_MS));
+    Session again{program};
     EXPECT_EQ(again.wallet()["eq"]["board"], look);
     again.cmd("start friend");
     again.waitWithoutToasts();
-    EXPECT_EQ(again.shot(program.dataFolder() / "restarted.png"), after);
+    EXPECT_EQ(again.stillShot(program.dataFolder() / "restarted.png"), after);
 }
 
 // A whole short season played by date: New Year runs 30 December to 6 January. Daily gifts
@@ -172,10 +183,9 @@ TEST(LayerPanelProgram, DailyGiftPointsLooksRestartAndShare) {
 // "Claim all", then after the season a night look of an earlier season bought, and the
 // effect choice switched between the season's, none and an owned effect.
 TEST(LayerPanelProgram, AWholeSeasonByDate) {
-    TestProgram program(std::optional<std::string>("1"));
-    ASSERT_TRUE(program.valid());
-    Session s;
-    ASSERT_TRUE(program.connect(s.socket, WAIT_MS));
+    TestProgram program;
+    ASSERT_TRUE(program.startWithChannel(WAIT_MS));
+    Session s{program};
     ASSERT_TRUE(s.waitForScreen("menu"));
 
     const char* days[] = {"2026-12-30", "2026-12-31", "2027-01-01", "2027-01-02",
@@ -262,10 +272,9 @@ TEST(LayerPanelProgram, AWholeSeasonByDate) {
 // uses the key (a text that is no key is refused with its toast), and "Get my orvane key"
 // shows the key on the same tab.
 TEST(LayerPanelProgram, KeyFieldAndMakingAKey) {
-    TestProgram program(std::optional<std::string>("1"));
-    ASSERT_TRUE(program.valid());
-    Session s;
-    ASSERT_TRUE(program.connect(s.socket, WAIT_MS));
+    TestProgram program;
+    ASSERT_TRUE(program.startWithChannel(WAIT_MS));
+    Session s{program};
     ASSERT_TRUE(s.waitForScreen("menu"));
     s.cmd("press shop");
     s.cmd("press tab key");
