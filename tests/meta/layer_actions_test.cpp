@@ -3,17 +3,13 @@
 // toasts show and which effect runs.
 #include <gtest/gtest.h>
 
-#include "hollmar/ports/virtual_scheduler.h"
 #include "layer_fakes.h"
-#include "memory_store.h"
-#include "meta/meta_controller.h"
 
 namespace hollmar::meta {
 namespace {
 
-using hollmar::testing::MemoryStore;
-using testing::FixedClock;
-using testing::RecordingSurface;
+using testing::hollmarOptions;
+using testing::LayerRig;
 
 struct Applied {
     std::string slot;
@@ -21,24 +17,17 @@ struct Applied {
     bool operator==(const Applied&) const = default;
 };
 
-struct Layer {
-    explicit Layer(const std::string& date = "2027-01-03") : clock(date) {}
-
+struct Layer : LayerRig {
+    using LayerRig::LayerRig;
     MetaController& start() {
-        MetaOptions o;
-        o.game = "hollmar";
-        o.title = "hollmar";
-        o.version = "0.3.0";
-        o.slotList = {{"board", "Boards", "board"}, {"pieces", "Piece colors", "piece set"}};
+        MetaOptions o = hollmarOptions();
         o.apply = [this](const std::string& slot, const std::optional<LookItem>& item) {
             applied.push_back({slot, item ? std::optional(item->id) : std::nullopt});
         };
         o.onClose = [this] { ++closes; };
-        controller = std::make_unique<MetaController>(
-            MetaDeps{store, scheduler, clock, nullptr, web, surface, {}});
-        controller->init(o);
-        return *controller;
+        return LayerRig::start(std::move(o), {}, /*online=*/false);
     }
+    ~Layer() { controller.reset(); }  // its callbacks use `applied` and `closes`
     Wallet& wallet() { return *controller->wallet(); }
     const CosmeticItem& shopItem(const std::string& slot) {
         for (const CosmeticItem& it : controller->items())
@@ -46,12 +35,6 @@ struct Layer {
         throw std::runtime_error("no shop item");
     }
 
-    MemoryStore store;
-    VirtualScheduler scheduler;
-    FixedClock clock;
-    WebService web{"https://service.test", "https://site.test", "https://share.test/send"};
-    RecordingSurface surface;
-    std::unique_ptr<MetaController> controller;
     std::vector<Applied> applied;
     int closes = 0;
 };

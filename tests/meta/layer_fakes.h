@@ -1,14 +1,18 @@
 #pragma once
 // Stand-ins for the layer's ports in tests: a clock fixed at a local moment, an HTTP
 // client that holds every request until the test answers it, and a surface that records
-// what the layer asked of it.
+// what the layer asked of it; the game's options, and a layer started on all of these.
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "hollmar/ports/clock.h"
 #include "hollmar/ports/http_client.h"
+#include "hollmar/ports/virtual_scheduler.h"
+#include "memory_store.h"
 #include "meta/dates.h"
+#include "meta/meta_controller.h"
 #include "meta/meta_surface.h"
 
 namespace hollmar::meta::testing {
@@ -76,6 +80,38 @@ class RecordingSurface final : public MetaSurface {
     std::string panel;
     int rebuilds = 0;
     std::vector<std::pair<std::string, bool>> ambient;
+};
+
+// The options hollmar gives the layer, without the callbacks into the game.
+inline MetaOptions hollmarOptions() {
+    MetaOptions o;
+    o.game = "hollmar";
+    o.title = "hollmar";
+    o.version = "0.3.0";
+    o.slotList = {{"board", "Boards", "board"}, {"pieces", "Piece colors", "piece set"}};
+    return o;
+}
+
+// A layer on the stand-ins at noon of a local date: its store in memory, virtual time, the
+// held HTTP client (none when started offline) and the recording surface.
+struct LayerRig {
+    explicit LayerRig(const std::string& date = "2027-01-03") : clock(date) {}
+
+    MetaController& start(MetaOptions options = hollmarOptions(), MetaHooks hooks = {},
+                          bool online = true) {
+        controller = std::make_unique<MetaController>(MetaDeps{
+            store, scheduler, clock, online ? &http : nullptr, web, surface, std::move(hooks)});
+        controller->init(std::move(options));
+        return *controller;
+    }
+
+    hollmar::testing::MemoryStore store;
+    VirtualScheduler scheduler;
+    FixedClock clock;
+    HeldHttpClient http;
+    WebService web{"https://service.test", "https://site.test", "https://share.test/send"};
+    RecordingSurface surface;
+    std::unique_ptr<MetaController> controller;
 };
 
 }  // namespace hollmar::meta::testing

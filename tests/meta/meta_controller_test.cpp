@@ -3,30 +3,17 @@
 #include <gtest/gtest.h>
 
 #include "hollmar/json/json_io.h"
-#include "hollmar/ports/virtual_scheduler.h"
 #include "layer_fakes.h"
-#include "memory_store.h"
 #include "meta/layer_commands.h"
 
 namespace hollmar::meta {
 namespace {
 
-using hollmar::testing::MemoryStore;
 using nlohmann::json;
-using testing::FixedClock;
-using testing::HeldHttpClient;
-using testing::RecordingSurface;
+using testing::hollmarOptions;
+using testing::LayerRig;
 
 const std::string WALLET_KEY = "orvane.om.hollmar";
-
-MetaOptions hollmarOptions() {
-    MetaOptions o;
-    o.game = "hollmar";
-    o.title = "hollmar";
-    o.version = "0.3.0";
-    o.slotList = {{"board", "Boards", "board"}, {"pieces", "Piece colors", "piece set"}};
-    return o;
-}
 
 // A valid seasons file of one event running all of 2027, under the given edition.
 std::string fileText(const std::string& updated, const std::string& id = "festival") {
@@ -36,24 +23,12 @@ std::string fileText(const std::string& updated, const std::string& id = "festiv
            "light":"#f0f0f0","accent":"#a0b0c0","glow":"#ffffff"}}]})";
 }
 
-struct Layer {
-    explicit Layer(const std::string& date = "2027-01-03") : clock(date) {}
-
+struct Layer : LayerRig {
+    using LayerRig::LayerRig;
     MetaController& start(MetaHooks hooks = {}) {
-        controller = std::make_unique<MetaController>(
-            MetaDeps{store, scheduler, clock, &http, web, surface, std::move(hooks)});
-        controller->init(hollmarOptions());
-        return *controller;
+        return LayerRig::start(hollmarOptions(), std::move(hooks));
     }
     json wallet() { return json::parse(store.entries.at(WALLET_KEY)); }
-
-    MemoryStore store;
-    VirtualScheduler scheduler;
-    FixedClock clock;
-    HeldHttpClient http;
-    WebService web{"https://service.test", "https://site.test", "https://share.test/send"};
-    RecordingSurface surface;
-    std::unique_ptr<MetaController> controller;
 };
 
 TEST(MetaController, StartGivesTheSupporterSetAndComputesTheSeason) {

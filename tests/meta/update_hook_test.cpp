@@ -2,17 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include "hollmar/ports/virtual_scheduler.h"
 #include "layer_fakes.h"
-#include "memory_store.h"
 
 namespace hollmar::meta {
 namespace {
 
-using hollmar::testing::MemoryStore;
-using testing::FixedClock;
-using testing::HeldHttpClient;
-using testing::RecordingSurface;
+using testing::hollmarOptions;
+using testing::LayerRig;
 
 // Records each call and keeps its callbacks for the test to use.
 class HeldUpdateCheck final : public UpdateCheck {
@@ -28,29 +24,16 @@ class HeldUpdateCheck final : public UpdateCheck {
     Done done;
 };
 
-struct Layer {
+struct Layer : LayerRig {
     explicit Layer(bool debug) {
         if (debug) store.entries["orvane.debug"] = "1";
         MetaHooks hooks;
         hooks.updateCheck = updateCheckHook(update);
-        controller = std::make_unique<MetaController>(
-            MetaDeps{store, scheduler, clock, &http, web, surface, std::move(hooks)});
-        MetaOptions o;
-        o.game = "hollmar";
-        o.title = "hollmar";
-        o.version = "0.3.0";
-        o.slotList = {{"board", "Boards", "board"}, {"pieces", "Piece colors", "piece set"}};
-        controller->init(std::move(o));
+        start(hollmarOptions(), std::move(hooks));
     }
+    ~Layer() { controller.reset(); }  // its hook holds `update`
 
-    MemoryStore store;
-    VirtualScheduler scheduler;
-    FixedClock clock{"2027-01-03"};
-    HeldHttpClient http;
-    WebService web{"https://service.test", "https://site.test", "https://share.test/send"};
-    RecordingSurface surface;
     HeldUpdateCheck update;
-    std::unique_ptr<MetaController> controller;
 };
 
 TEST(LayerUpdateCheck, RunsOnce2500MsAfterStartAndKeepsItsStatus) {

@@ -3,65 +3,17 @@
 #include <benchmark/benchmark.h>
 
 #include <QTemporaryDir>
-#include <map>
-#include <memory>
 
 #include "hollmar/platform/sqlite_key_value_store.h"
-#include "hollmar/ports/virtual_scheduler.h"
-#include "meta/dates.h"
-#include "meta/meta_controller.h"
+#include "layer_fakes.h"
 
 namespace hollmar::meta {
 namespace {
 
-class MemoryStore final : public KeyValueStore {
-  public:
-    std::optional<std::string> get(const std::string& key) override {
-        auto it = entries.find(key);
-        return it == entries.end() ? std::nullopt : std::optional(it->second);
-    }
-    bool set(const std::string& key, const std::string& value) override {
-        entries[key] = value;
-        return true;
-    }
-    bool remove(const std::string& key) override { return entries.erase(key) > 0; }
-    std::vector<std::string> keys() override {
-        std::vector<std::string> out;
-        for (const auto& e : entries) out.push_back(e.first);
-        return out;
-    }
-    std::map<std::string, std::string> entries;
-};
-
-class NoonClock final : public Clock {
-  public:
-    std::int64_t epochMs() const override { return localMomentMs({2027, 1, 3}, 12); }
-    std::string localDateKey() const override { return "2027-01-03"; }
-    std::string utcDateKey() const override { return "2027-01-03"; }
-};
-
-class NoSurface final : public MetaSurface {
-  public:
-    void attach(MetaController&) override {}
-    void toast(const std::string&) override {}
-    void notice(const std::string&) override {}
-    void noticeDown() override {}
-    void openPanel(const std::string&) override {}
-    void closePanel() override {}
-    bool panelOpen() const override { return false; }
-    void rebuildPanel() override {}
-    std::any menuBar() override { return {}; }
-    void setAmbient(const std::string&, const SeasonPalette&, bool) override {}
-};
-
-MetaOptions options() {
-    MetaOptions o;
-    o.game = "hollmar";
-    o.title = "hollmar";
-    o.version = "0.3.0";
-    o.slotList = {{"board", "Boards", "board"}, {"pieces", "Piece colors", "piece set"}};
-    return o;
-}
+using hollmar::testing::MemoryStore;
+using testing::FixedClock;
+using testing::hollmarOptions;
+using testing::RecordingSurface;
 
 // A wallet of a player some weeks in: a few looks, two seasons of progress.
 const char* PLAYED_WALLET =
@@ -72,11 +24,11 @@ const char* PLAYED_WALLET =
     R"("prem":[1]}},"pend":1240,"synced":false,"seq":0})";
 
 void startLayer(KeyValueStore& store) {
+    static FixedClock clock("2027-01-03");
     VirtualScheduler scheduler;
-    NoonClock clock;
-    NoSurface surface;
+    RecordingSurface surface;
     MetaController layer(MetaDeps{store, scheduler, clock, nullptr, WebService(), surface});
-    layer.init(options());
+    layer.init(hollmarOptions());
     benchmark::DoNotOptimize(layer.track().data());
 }
 
