@@ -4,7 +4,6 @@
 #include <httplib.h>
 
 #include "service_fixture.h"
-#include "test_certificates.h"
 
 namespace hollmar::service {
 namespace {
@@ -14,21 +13,11 @@ using nlohmann::json;
 class ReferenceServiceTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        const test::TestCertificates certs = test::makeTestCertificates();
-        test::writeFile(folder / "ca.pem", certs.caPem.toStdString());
-        test::writeFile(folder / "cert.pem", certs.serverCertPem.toStdString());
-        test::writeFile(folder / "key.pem", certs.serverKeyPem.toStdString());
+        const ServiceConfig config = test::loopbackService(folder);
         test::writeFile(folder / "root/seasons.json", R"({"v":1,"seasons":[]})");
         test::writeFile(folder / "root/updates/hollmar/windows.json", R"({"version":"0.3.1"})");
         test::writeFile(folder / "root/updates/hollmar/setup.exe", "installer bytes");
         test::writeFile(folder / "secret.txt", "not served");
-        ServiceConfig config;
-        config.certFile = folder / "cert.pem";
-        config.keyFile = folder / "key.pem";
-        config.root = folder / "root";
-        config.database = folder / "players.sqlite3";
-        config.port = 0;
-        config.log = false;
         service = std::make_unique<ReferenceService>(config);
         ASSERT_TRUE(service->start()) << service->error();
         client = std::make_unique<httplib::SSLClient>("127.0.0.1", service->port());

@@ -16,23 +16,10 @@
 #include "https_test_server.h"
 #include "meta/catalogue.h"
 #include "meta/sync.h"
-#include "reference_service.h"
-#include "test_certificates.h"
+#include "service_fixture.h"
 
 namespace hollmar::meta {
 namespace {
-
-std::filesystem::path tempFolder(const std::string& name) {
-    const auto folder = std::filesystem::temp_directory_path() /
-                        (name + "-" + std::to_string(QCoreApplication::applicationPid()));
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
-    return folder;
-}
-
-void writeFile(const std::filesystem::path& file, const QByteArray& bytes) {
-    std::ofstream(file, std::ios::binary) << bytes.toStdString();
-}
 
 std::string fileBytes(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
@@ -72,7 +59,7 @@ HttpClientConfig clientConfig(const std::string& serviceBase, const QList<QSslCe
 struct Device {
     Device(const std::string& name, const std::string& serviceBase,
            const QList<QSslCertificate>& ca)
-        : folder(tempFolder(name)),
+        : folder(test::freshFolder(name)),
           store(folder / "store.sqlite3"),
           protector(folder),
           key(store, protector, secureRandomBytes),
@@ -112,19 +99,8 @@ struct Device {
 class TwoDevices : public ::testing::Test {
   protected:
     void SetUp() override {
-        const auto certs = test::makeTestCertificates();
-        writeFile(folder / "cert.pem", certs.serverCertPem);
-        writeFile(folder / "key.pem", certs.serverKeyPem);
-        std::filesystem::create_directories(folder / "root");
-        ca = QSslCertificate::fromData(certs.caPem, QSsl::Pem);
-        service::ServiceConfig config;
-        config.certFile = folder / "cert.pem";
-        config.keyFile = folder / "key.pem";
-        config.root = folder / "root";
-        config.database = folder / "players.sqlite3";
-        config.port = 0;
-        config.log = false;
-        server = std::make_unique<service::ReferenceService>(config);
+        server = std::make_unique<service::ReferenceService>(test::loopbackService(folder));
+        ca = QSslCertificate::fromPath(QString::fromStdString((folder / "ca.pem").string()));
         ASSERT_TRUE(server->start()) << server->error();
     }
     void TearDown() override {
@@ -132,7 +108,7 @@ class TwoDevices : public ::testing::Test {
         std::filesystem::remove_all(folder);
     }
 
-    std::filesystem::path folder = tempFolder("hollmar-two-devices");
+    std::filesystem::path folder = test::freshFolder("hollmar-two-devices");
     QList<QSslCertificate> ca;
     std::unique_ptr<service::ReferenceService> server;
 };
