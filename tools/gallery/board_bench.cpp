@@ -5,43 +5,16 @@
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
-#include <QImage>
 #include <QPainter>
-#include <optional>
 
-#include "hollmar/art/piece_images.h"
-#include "hollmar/board/board_painter.h"
-#include "hollmar/board/board_view.h"
-#include "hollmar/core/position.h"
+#include "bench_board.h"
 
 using namespace hollmar;
 
 namespace {
 
-PieceImages loadImages() {
-    QObject receiver;
-    std::optional<PieceImages> images;
-    loadPieceImages(PIECE_COLORS, &receiver, [&](PieceImages loaded) {
-        images = std::move(loaded);
-        QCoreApplication::exit(0);
-    });
-    QCoreApplication::exec();
-    return images.value_or(PieceImages{});
-}
-
-struct Board {
-    BoardView view;
-    BoardPainter painter{view};
-    Position position;
-    QImage surface;
-
+struct Board : BenchBoard {
     Board() {
-        view.top = 118;
-        view.bottomSpace = 140;
-        view.layout(1100, 800, 2);
-        view.pos = &position;
-        painter.setImgs(loadImages());
-        surface = QImage(2200, 1600, QImage::Format_ARGB32_Premultiplied);
         view.selected = squareIndex("g1");
         view.targets = {squareIndex("f3"), squareIndex("h3")};
         view.lastMove = packMove(squareIndex("e7"), squareIndex("e5"));

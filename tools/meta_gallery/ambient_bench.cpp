@@ -5,16 +5,11 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QImage>
 #include <QPainter>
 #include <memory>
-#include <optional>
 #include <random>
 
-#include "hollmar/art/piece_images.h"
-#include "hollmar/board/board_painter.h"
-#include "hollmar/board/board_view.h"
-#include "hollmar/core/position.h"
+#include "bench_board.h"
 #include "hollmar/meta_ui/ambient_layer.h"
 #include "hollmar/ports/virtual_scheduler.h"
 
@@ -23,34 +18,13 @@ using namespace hollmar::metaui;
 
 namespace {
 
-PieceImages loadImages() {
-    QObject receiver;
-    std::optional<PieceImages> images;
-    loadPieceImages(PIECE_COLORS, &receiver, [&](PieceImages loaded) {
-        images = std::move(loaded);
-        QCoreApplication::exit(0);
-    });
-    QCoreApplication::exec();
-    return images.value_or(PieceImages{});
-}
-
-struct Scene {
-    BoardView view;
-    BoardPainter painter{view};
-    Position position;
-    QImage surface;
+struct Scene : BenchBoard {
     VirtualScheduler clock;
     QWidget window;
     AmbientLayer* layer;
     double t = 0;
 
     Scene() {
-        view.top = 118;
-        view.bottomSpace = 140;
-        view.layout(1100, 800, 2);
-        view.pos = &position;
-        painter.setImgs(loadImages());
-        surface = QImage(2200, 1600, QImage::Format_ARGB32_Premultiplied);
         window.resize(1100, 800);
         auto rng = std::make_shared<std::mt19937>(1);
         layer = new AmbientLayer(
