@@ -14,6 +14,7 @@
 
 #include "hollmar/update/manifest.h"
 #include "https_test_server.h"
+#include "test_program.h"
 
 namespace hollmar {
 namespace {
@@ -84,24 +85,13 @@ class SelfUpdateProgram : public ::testing::Test {
     }
 
     void start(const QString& shot = {}) {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
-        env.insert(QStringLiteral("TMPDIR"), tmp());
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("HOLLMAR_TEST_SERVICE"), QString::fromStdString(server.origin()));
-        env.insert(QStringLiteral("HOLLMAR_TEST_CA"), home.filePath(QStringLiteral("ca.pem")));
-        env.insert(QStringLiteral("HOLLMAR_TEST_PUBKEY"), setting);
-        env.insert(QStringLiteral("HOLLMAR_TEST_EVENTS"), events());
-        if (!shot.isEmpty()) env.insert(QStringLiteral("HOLLMAR_TEST_SHOT"), shot);
-        program.setProcessEnvironment(env);
-        program.start(QStringLiteral(LOOPBACK_EXE), {});
-        ASSERT_TRUE(program.waitForStarted(10000));
-    }
-
-    void TearDown() override {
-        if (program.state() == QProcess::NotRunning) return;
-        program.kill();
-        program.waitForFinished(5000);
+        program.pointAt(server.origin(), home.filePath(QStringLiteral("ca.pem")));
+        program.setEnv(QStringLiteral("TMPDIR"), tmp());
+        program.setEnv(QStringLiteral("HOLLMAR_TEST_PUBKEY"), setting);
+        program.setEnv(QStringLiteral("HOLLMAR_TEST_EVENTS"), events());
+        if (!shot.isEmpty()) program.setEnv(QStringLiteral("HOLLMAR_TEST_SHOT"), shot);
+        program.start();
+        ASSERT_TRUE(program.process().waitForStarted(10000));
     }
 
     QString tmp() const { return home.filePath(QStringLiteral("tmp")); }
@@ -117,7 +107,7 @@ class SelfUpdateProgram : public ::testing::Test {
     HttpsTestServer server;
     QString setting;
     std::string installerBytes;
-    QProcess program;
+    testing::TestProgram program;  // not in debug mode: the update check runs
 };
 
 TEST_F(SelfUpdateProgram, OffersANewerReleaseShowsTheNoticeRunsTheInstallerAndEnds) {
@@ -126,9 +116,10 @@ TEST_F(SelfUpdateProgram, OffersANewerReleaseShowsTheNoticeRunsTheInstallerAndEn
     const QString shot = QStringLiteral(NOTICE_SHOT);
     QFile::remove(shot);
     start(shot);
-    ASSERT_TRUE(program.waitForFinished(60000)) << "the program did not end";
-    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
+    ASSERT_TRUE(program.process().waitForFinished(60000)) << "the program did not end";
+    EXPECT_EQ(program.process().exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.process().exitCode(), 0)
+        << program.process().readAllStandardError().toStdString();
 
     EXPECT_EQ(server.requestCount("/updates/hollmar/windows.json"), 1);
     EXPECT_EQ(server.requestCount("/dl/hollmar-0.4.0-setup"), 1);
@@ -162,8 +153,8 @@ TEST_F(SelfUpdateProgram, ATamperedDownloadTakesTheNoticeDownAndPlayGoesOn) {
         << "events: " << readAll(events()).toStdString();
     EXPECT_EQ(server.requestCount("/dl/hollmar-0.4.0-setup"), 1);
     // The game goes on: still running a while later, nothing started, nothing left behind.
-    EXPECT_FALSE(program.waitForFinished(1500));
-    EXPECT_EQ(program.state(), QProcess::Running);
+    EXPECT_FALSE(program.process().waitForFinished(1500));
+    EXPECT_EQ(program.process().state(), QProcess::Running);
     EXPECT_FALSE(QFile::exists(record()));
     EXPECT_TRUE(downloadFolders().isEmpty()) << downloadFolders().join(' ').toStdString();
 }
