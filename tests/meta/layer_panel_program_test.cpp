@@ -5,6 +5,7 @@
 
 #include <QImage>
 #include <QTest>
+#include <map>
 #include <set>
 #include <string>
 
@@ -150,32 +151,40 @@ TEST(LayerPanelProgram, DailyGiftPointsLooksRestartAndShare) {
     s.waitWithoutToasts();
     const QImage before = s.stillShot(program.dataFolder() / "before.png");
     s.cmd("layer.gems 5000");
-    s.cmd("layer.open shop");
-    std::string look;
-    for (const std::string& c : s.controls())
-        if (c.rfind("buy:", 0) == 0 && c.find("-board") != std::string::npos) {
-            look = c.substr(4);
-            break;
-        }
-    ASSERT_FALSE(look.empty()) << "a board on sale in the Looks tab";
-    s.cmd("press buy " + look);
-    EXPECT_EQ(s.wallet()["eq"]["board"], look);
-    EXPECT_TRUE(s.controls().count("unequip:board") || s.controls().count("equip:" + look) == 0);
-    s.cmd("press close");
-    s.waitWithoutToasts();
-    const QImage after = s.stillShot(program.dataFolder() / "after.png");
-    ASSERT_FALSE(before.isNull());
-    EXPECT_NE(before, after) << "the board looks the same after the look was put on";
+    // A board, then a piece set: each changes the next picture of the board.
+    QImage last = before;
+    std::map<std::string, std::string> bought;
+    for (const std::string slot : {"board", "pieces"}) {
+        SCOPED_TRACE(slot);
+        s.cmd("layer.open shop");
+        std::string look;
+        for (const std::string& c : s.controls())
+            if (c.rfind("buy:", 0) == 0 && c.find("-" + slot) != std::string::npos) {
+                look = c.substr(4);
+                break;
+            }
+        ASSERT_FALSE(look.empty()) << "a look on sale in the Looks tab";
+        s.cmd("press buy " + look);
+        EXPECT_EQ(s.wallet()["eq"][slot], look);
+        EXPECT_FALSE(s.controls().count("buy:" + look));
+        bought[slot] = look;
+        s.cmd("press close");
+        s.waitWithoutToasts();
+        const QImage now = s.stillShot(program.dataFolder() / (slot + ".png"));
+        ASSERT_FALSE(now.isNull());
+        EXPECT_NE(now, last) << "the board looks the same after the look was put on";
+        last = now;
+    }
 
-    // After a restart the look is on from the first board.
+    // After a restart the looks are on from the first board.
     program.stop();
     program.start();
     ASSERT_TRUE(program.openChannel(WAIT_MS));
     Session again{program};
-    EXPECT_EQ(again.wallet()["eq"]["board"], look);
+    for (const auto& [slot, look] : bought) EXPECT_EQ(again.wallet()["eq"][slot], look);
     again.cmd("start friend");
     again.waitWithoutToasts();
-    EXPECT_EQ(again.stillShot(program.dataFolder() / "restarted.png"), after);
+    EXPECT_EQ(again.stillShot(program.dataFolder() / "restarted.png"), last);
 }
 
 // A whole short season played by date: New Year runs 30 December to 6 January. Daily gifts
