@@ -1,17 +1,22 @@
 // The layer's widgets in an offscreen window on a virtual clock: what they show, which
-// actions they carry, and their timing.
+// actions they carry, and their timing; and the layer's surface holding them for a real
+// layer controller.
 #include "hollmar/meta_ui/layer_widgets.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
 
+#include "../meta/layer_fakes.h"
 #include "hollmar/meta_ui/ambient_layer.h"
+#include "hollmar/meta_ui/qt_meta_surface.h"
 #include "hollmar/ports/virtual_scheduler.h"
 #include "hollmar/style/palette.h"
+#include "memory_store.h"
 
 using namespace hollmar;
 using namespace hollmar::metaui;
@@ -260,3 +265,91 @@ TEST(LayerPanel, LiesOverTheParticles) {
     const QColor dimmed = pixel(&rig.window, ambient->drawn()[0].centre.toPoint());
     EXPECT_LT(dimmed.red(), bare.red() / 2) << "the panel's backdrop dims the particles";
 }
+
+namespace {
+
+// The layer's surface in the window, driven by a real layer controller at mid-Winter.
+struct SurfaceRig : Rig {
+    hollmar::testing::MemoryStore store;
+    meta::testing::FixedClock date{"2027-01-20"};
+    WebService web{"https://service.test", "https://site.test", "https://share.test/send"};
+    int closes = 0;
+    QtMetaSurface surface{QtMetaSurfaceDeps{
+        kit, window, clock, [] { return 0.5; }, [] { return false; }, {}, nullptr, nullptr}};
+    std::unique_ptr<meta::MetaController> layer;
+
+    SurfaceRig() {
+        window.resize(900, 700);
+        layer = std::make_unique<meta::MetaController>(
+            meta::MetaDeps{store, clock, date, nullptr, web, surface, {}});
+        MetaOptions o = meta::testing::hollmarOptions();
+        o.onClose = [this] { ++closes; };
+        layer->init(o);
+    }
+};
+
+// Index among the window's children: later ones lie above earlier ones.
+int depth(QWidget& window, QWidget* w) {
+    return int(window.children().indexOf(w));
+}
+
+TEST(QtMetaSurface, PartsLieInTheirOrderAndTheNoticeOverAll) {
+    SurfaceRig rig;
+    ASSERT_NE(rig.surface.ambient(), nullptr);
+    EXPECT_EQ(rig.surface.ambient()->kind(), "snow") << "Winter's effect runs from the start";
+    EXPECT_LT(depth(rig.window, rig.surface.ambient()), depth(rig.window, rig.surface.panel()));
+    EXPECT_LT(depth(rig.window, rig.surface.panel()), depth(rig.window, rig.surface.toasts()));
+    rig.layer->notice("Updating hollmar");
+    ASSERT_NE(rig.surface.noticeWidget(), nullptr);
+    EXPECT_GT(depth(rig.window, rig.surface.noticeWidget()),
+              depth(rig.window, rig.surface.toasts()));
+    rig.surface.noticeDown();
+    EXPECT_EQ(rig.surface.noticeWidget(), nullptr);
+}
+
+TEST(QtMetaSurface, PanelFollowsTheControllerAndItsViewBuilder) {
+    SurfaceRig rig;
+    // Without views, the panel still shows the view's header.
+    rig.layer->open("daily");
+    EXPECT_EQ(rig.surface.openView(), "daily");
+    EXPECT_TRUE(rig.surface.panelTexts().contains("Daily gift"));
+
+    // A builder's content is built afresh on every open and after every action.
+    int builds = 0;
+    rig.surface.setViewBuilder([&](const QString& view, const ViewContext& context) -> QWidget* {
+        ++builds;
+        auto* content = new QWidget;
+        auto* label = new QLabel(
+            QStringLiteral("%1 %2").arg(view).arg(context.layer.wallet()->record().gems), content);
+        label->setAccessibleName(label->text());
+        return content;
+    });
+    const long long gems = rig.layer->wallet()->record().gems;
+    rig.layer->open("daily");
+    EXPECT_EQ(builds, 1);
+    EXPECT_EQ(rig.surface.panelTexts(), QStringList{QStringLiteral("daily %1").arg(gems)});
+    rig.surface.act("take-daily", {});
+    EXPECT_EQ(builds, 2);
+    EXPECT_EQ(rig.surface.panelTexts(), QStringList{QStringLiteral("daily %1").arg(gems + 10)});
+    EXPECT_EQ(rig.surface.toastTexts(), QStringList{"+10 gems"});
+
+    // The menu bar's snapshot: gems, the daily mark gone, the season with nothing to claim
+    // yet (5 points of Winter's 10 for the first tier).
+    const MenuBarModel bar = rig.surface.menuBarModel();
+    EXPECT_EQ(bar.gems, gems + 10);
+    EXPECT_FALSE(bar.dailyWaiting);
+    ASSERT_TRUE(bar.season.has_value());
+    EXPECT_EQ(bar.season->name, "Winter");
+    EXPECT_EQ(bar.season->claimable, 0);
+
+    // A press on the backdrop closes the panel through the controller (the game hears it).
+    QTest::mouseClick(rig.surface.panel(), Qt::LeftButton, {}, QPoint(3, 3));
+    EXPECT_EQ(rig.surface.openView(), "");
+    EXPECT_FALSE(rig.surface.panelOpen());
+    EXPECT_EQ(rig.closes, 1);
+    // Nothing is rebuilt while the panel is closed.
+    rig.surface.rebuildPanel();
+    EXPECT_EQ(builds, 2);
+}
+
+}  // namespace
