@@ -10,7 +10,10 @@ std::string squareName(int square) {
 }
 
 int squareIndex(std::string_view text) {
-    if (text.size() < 2) return -1;
+    // Anything but a file letter and a rank digit is refused: the plain arithmetic would
+    // alias "u1" onto e2 and turn text from outside into a real square.
+    if (text.size() < 2 || text[0] < 'a' || text[0] > 'h' || text[1] < '1' || text[1] > '8')
+        return -1;
     return (text[0] - 'a') + (text[1] - '1') * 16;
 }
 

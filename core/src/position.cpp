@@ -1,7 +1,6 @@
 // Position record: construction, FEN reading and writing, hashing.
 #include "hollmar/core/position.h"
 
-
 namespace hollmar {
 
 namespace {
@@ -110,7 +109,7 @@ void Position::load(std::string_view text) {
     ep = -1;
     if (!epField.empty() && epField != "-") {
         const int square = squareIndex(epField);
-        if (square >= 0 && onBoard(square)) ep = square;
+        if (isBoardSquare(square)) ep = square;
     }
 
     half = readClock(halfField, 0);

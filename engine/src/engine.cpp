@@ -97,18 +97,28 @@ void Engine::pollClock() {
     if (stopSignal_ && stopSignal_->load(std::memory_order_relaxed)) stopped = true;
 }
 
-ThinkResult Engine::think(const Position& position, const ThinkOptions& options) {
+void Engine::setRoot(const Position& position) {
     pos = position;
     // Room for the deepest line, so making moves never allocates during the search.
     pos.hist.reserve(pos.hist.size() + 2 * (MAX_QUIESCE_PLY + 8));
     pos.keys.reserve(pos.keys.size() + 2 * (MAX_QUIESCE_PLY + 8));
+    terms_ = evalTerms(pos);
     nodes = 0;
     stopped = false;
     stopSignal_ = nullptr;
     stopAt = NO_LIMIT;
+}
+
+int Engine::searchAt(const Position& position, int depth, int alpha, int beta, int ply,
+                     bool nullAllowed) {
+    setRoot(position);
+    return search(depth, alpha, beta, ply, nullAllowed);
+}
+
+ThinkResult Engine::think(const Position& position, const ThinkOptions& options) {
+    setRoot(position);
     killers.fill(0);
     history.fill(0);
-    terms_ = evalTerms(pos);
 
     const MoveList legalMoves = pos.legal();
     if (legalMoves.empty()) return {};

@@ -136,10 +136,11 @@ EngineService::EngineService(Scheduler& scheduler) : EngineService(scheduler, Op
 EngineService::EngineService(Scheduler& scheduler, Options options)
     : state_(std::make_shared<State>(scheduler, std::move(options))) {
     if (!state_->options.startWorker) return;
-    worker_ = std::make_unique<Worker>();
-    // The worker reads the configuration only; it shares no mutable state with this thread.
-    auto config = std::make_shared<const State>(scheduler, state_->options);
     try {
+        worker_ = std::make_unique<Worker>();
+        // The worker reads the configuration only; it shares no mutable state with this
+        // thread.
+        auto config = std::make_shared<const State>(scheduler, state_->options);
         worker_->thread = std::thread(&Worker::run, worker_.get(), std::weak_ptr<State>(state_),
                                       std::ref(scheduler), std::move(config));
         state_->worker = true;
@@ -176,10 +177,11 @@ void EngineService::ask(EngineRequest request, ReplyHandler onReply) {
                                                onReply = std::move(onReply)] {
         const auto state = weakState.lock();
         if (!state) return;
-        if (!state->localEngine)
-            state->localEngine = std::make_unique<Engine>(state->options.clock);
         EngineReply reply;
         try {
+            // Made on first use; failing to make it (6 MB) is a failure like any other.
+            if (!state->localEngine)
+                state->localEngine = std::make_unique<Engine>(state->options.clock);
             reply = state->answer(*state->localEngine, request);
         } catch (...) {
             // Nothing is left to fall back on: answer as a failed worker would.

@@ -45,8 +45,11 @@ INSTANTIATE_TEST_SUITE_P(
                     UciCase{START, "", ""}, UciCase{START, "e2e", ""},
                     UciCase{START, "e7e5", ""},  // the other side's move
                     UciCase{START, "E2E4", ""}, UciCase{PROMO, "b7b8", ""},
-                    UciCase{PROMO, "b7b8Q", ""}, UciCase{PROMO, "b7b8q", "b7b8q"},
-                    UciCase{PROMO, "b7b8n", "b7b8n"}, UciCase{PROMO, "b7b8qq", "b7b8q"},
+                    // Letters past h name no file: "u1" and "u3" must not stand for e2 and e4.
+                    UciCase{START, "u1e4", ""}, UciCase{START, "e2u3", ""},
+                    UciCase{START, "g0f3", ""}, UciCase{PROMO, "b7b8Q", ""},
+                    UciCase{PROMO, "b7b8q", "b7b8q"}, UciCase{PROMO, "b7b8n", "b7b8n"},
+                    UciCase{PROMO, "b7b8qq", "b7b8q"},
                     UciCase{"r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1", "e8c8", "e8c8"},
                     UciCase{"4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1", "e5d6", "e5d6"}));
 

@@ -82,6 +82,11 @@ INSTANTIATE_TEST_SUITE_P(
                 1, 4, 116},
         FenCase{"4k3/8/8/8/8/8/8/4K3 w - z9 x -4", "4k3/8/8/8/8/8/8/4K3 w - - 0 1", 0, 0, -1, 0, 1,
                 4, 116},
+        // An en passant field that is no square name: "aA" would be index 256, "q3" a4.
+        FenCase{"4k3/8/8/8/8/8/8/4K3 w - aA 0 1", "4k3/8/8/8/8/8/8/4K3 w - - 0 1", 0, 0, -1, 0, 1,
+                4, 116},
+        FenCase{"4k3/8/8/8/8/8/8/4K3 b - q3 0 1", "4k3/8/8/8/8/8/8/4K3 b - - 0 1", 8, 0, -1, 0, 1,
+                4, 116},
         FenCase{"4k3/8/8/8/8/8/8/4K3 w - - 99999999999999999999999 1",
                 "4k3/8/8/8/8/8/8/4K3 w - - 1000000 1", 0, 0, -1, 1000000, 1, 4, 116},
         // One king per colour: a second one reads as an empty square.
@@ -148,6 +153,9 @@ TEST(Board, SquareNamesAndIndexes) {
         if (onBoard(sq)) {
             EXPECT_EQ(squareIndex(squareName(sq)), sq);
         }
+    // Text that is no square name gives -1, never a square it happens to alias.
+    for (const char* text : {"i1", "u1", "a0", "a9", "aA", "E4", "e", ""})
+        EXPECT_EQ(squareIndex(text), -1) << text;
     EXPECT_FALSE(onBoard(7 + 1));
     EXPECT_FALSE(onBoard(0 - 17));
     EXPECT_FALSE(onBoard(119 + 16));

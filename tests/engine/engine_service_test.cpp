@@ -5,6 +5,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -244,6 +245,34 @@ TEST(EngineServiceTest, WorkerAnswersWithTheRealEngine) {
         EXPECT_EQ(replies[i].move, cases[i].move);
         EXPECT_EQ(replies[i].score, cases[i].score);
         EXPECT_EQ(replies[i].depth, cases[i].depth);
+    }
+}
+
+// A clock whose copy fails as an allocation would: making an Engine with it throws.
+struct UncopyableClock {
+    UncopyableClock() = default;
+    UncopyableClock(const UncopyableClock&) { throw std::bad_alloc(); }
+    UncopyableClock(UncopyableClock&&) noexcept = default;
+    double operator()() const { return 0; }
+};
+
+TEST(EngineServiceTest, AnEngineThatCannotBeMadeGivesTheEmptyReply) {
+    for (const bool worker : {true, false}) {
+        SCOPED_TRACE(worker ? "worker" : "in thread");
+        VirtualScheduler scheduler;
+        EngineService::Options options;
+        options.startWorker = worker;
+        options.clock = MsClock(UncopyableClock());
+        EngineService service(scheduler, std::move(options));
+        std::vector<EngineReply> replies;
+        service.ask(EngineRequest{}, [&](const EngineReply& r) { replies.push_back(r); });
+        ASSERT_TRUE(pumpUntil(scheduler, [&] {
+            scheduler.advance(IN_THREAD_DELAY_MS);
+            return !replies.empty();
+        }));
+        ASSERT_EQ(replies.size(), 1u);
+        EXPECT_EQ(replies[0].move, "");
+        EXPECT_FALSE(service.usingWorker());
     }
 }
 

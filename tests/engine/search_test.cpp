@@ -170,24 +170,31 @@ TEST_F(SearchTest, DrawsBelowTheRoot) {
     }
 }
 
+TEST_F(SearchTest, SearchFromAPositionScoresItsMaterial) {
+    // White is a queen up; a one-ply search scores what think scores, far above 0.
+    const Position pos("4k3/8/8/8/8/8/8/3QK3 w - - 0 1");
+    const ThinkResult r = Engine().think(pos, {.depth = 1});
+    EXPECT_GT(r.score, 800);
+    EXPECT_EQ(engine->searchAt(pos, 1, -INF, INF, 0, true), r.score);
+}
+
 TEST_F(SearchTest, MateScoresAreStoredRelativeToTheNode) {
     // White mates with its second move: Kxb6 Kb8 Rh8#.
-    engine->pos = Position("k7/8/1pK5/8/8/8/8/7R w - - 0 1");
-    EXPECT_EQ(engine->search(3, -INF, INF, 3, true), 29994);
+    const Position pos("k7/8/1pK5/8/8/8/8/7R w - - 0 1");
+    EXPECT_EQ(engine->searchAt(pos, 3, -INF, INF, 3, true), 29994);
     const std::uint32_t slot = engine->slotOf();
-    EXPECT_EQ(engine->ttKey[slot], engine->pos.h2);
+    EXPECT_EQ(engine->ttKey[slot], pos.h2);
     EXPECT_EQ(engine->ttScore[slot], 29997);
     EXPECT_EQ(engine->ttFlag[slot], TT_EXACT);
     EXPECT_EQ(Position::uci(engine->ttMove[slot]), "c6b6");
 
-    const std::int64_t before = engine->nodes;
-    EXPECT_EQ(engine->search(3, -INF, INF, 1, true), 29996);
-    EXPECT_EQ(engine->nodes, before + 1) << "answered from the table";
+    EXPECT_EQ(engine->searchAt(pos, 3, -INF, INF, 1, true), 29996);
+    EXPECT_EQ(engine->nodes, 1) << "answered from the table";
 }
 
 TEST_F(SearchTest, CutoffUpdatesKillersAndHistory) {
     // A quiet position; killers[10] holds a move from elsewhere that matches nothing here.
-    engine->pos = Position("4k3/8/8/8/8/8/8/R3K3 w - - 0 1");
+    const Position pos("4k3/8/8/8/8/8/8/R3K3 w - - 0 1");
     const Move stranger = packMove(SQ_B1, SQ_C1);
     engine->killers[10] = stranger;
     // Any real score beats this beta, so the first move tried (a1b1) cuts off.
@@ -195,13 +202,13 @@ TEST_F(SearchTest, CutoffUpdatesKillersAndHistory) {
     const Move first = packMove(SQ_A1, SQ_B1);
     const int historyIndex = ROOK * 128 + SQ_B1;
 
-    EXPECT_GE(engine->search(4, alpha, beta, 5, false), beta);
+    EXPECT_GE(engine->searchAt(pos, 4, alpha, beta, 5, false), beta);
     EXPECT_EQ(engine->killers[10], first);
     EXPECT_EQ(engine->killers[11], stranger);
     EXPECT_EQ(engine->history[historyIndex], 16);
 
     engine->ttDepth[engine->slotOf()] = 0;  // keep the second visit from the table
-    EXPECT_GE(engine->search(4, alpha, beta, 5, false), beta);
+    EXPECT_GE(engine->searchAt(pos, 4, alpha, beta, 5, false), beta);
     EXPECT_EQ(engine->killers[10], first);
     EXPECT_EQ(engine->killers[11], stranger);
     EXPECT_EQ(engine->history[historyIndex], 32);

@@ -76,8 +76,7 @@ TEST(UciTest, HandshakeAndReadiness) {
 TEST(UciTest, FixedDepthPlaysWhatThinkPlaysAndReportsEveryIteration) {
     Lines out;
     UciSession session(out.sink());
-    // "zzzz" and the repeated "e2e4" are skipped, as the game's engine service does.
-    session.handle("position startpos moves e2e4 e2e4 e7e5 zzzz g1f3");
+    session.handle("position startpos moves e2e4 e7e5 g1f3");
     session.handle("go depth 4");
     ASSERT_TRUE(out.waitFor("bestmove"));
 
@@ -222,13 +221,63 @@ TEST(UciTest, RejectsPositionsTheEngineCannotSearch) {
     EXPECT_EQ(pos->ep, -1);
     EXPECT_EQ(pos->h1, Position("4k3/8/8/3pP3/8/8/8/4K3 w - - 0 1").h1);
     EXPECT_EQ(playablePosition("4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1")->ep, 83);
+}
 
-    Lines out;
-    UciSession session(out.sink());
-    session.handle("position fen 8/8/8/8/8/8/8/8 w - - 0 1 moves e2e4");
-    session.handle("go depth 1");
-    ASSERT_TRUE(out.waitFor("bestmove"));
-    EXPECT_EQ(out.startingWith("bestmove")[0], "bestmove b1c3") << "previous position kept";
+// A "position" command that cannot be taken as it stands is refused whole, with a word why,
+// and every "go" until the next good one answers "bestmove 0000": never a move for some
+// other position (the previous one, or one with a move skipped and the turn passed on).
+TEST(UciTest, RefusedPositionsAnswerNoMoveUntilAGoodOne) {
+    const char* refused[] = {
+        "position startpos moves e2e4 e7e5 zz99 g1f3",
+        "position startpos moves e2e4 e2e4",
+        "position startpos moves u1e4",
+        "position fen 8/8/8/8/8/8/8/8 w - - 0 1 moves e2e4",
+        "position fen garbage",
+        "position fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR x KQkq - 0 1",
+        "position fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBN w KQkq - 0 1",
+        "position fen rnbqkbnr/pppppppp/9/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
+        "position fen 4k3/8/8/8/8/8/8/4K3 w - aA 0 1",
+        "position fen 4kk2/8/8/8/8/8/8/4K3 w - - 0 1",
+        "position fen 4k3/8/8/8/8/8/8/4K3 w - - 0 1 extra",
+        "position fen",
+        "position startpos e2e4",
+        "position",
+        "position somewhere",
+    };
+    for (const char* command : refused) {
+        SCOPED_TRACE(command);
+        Lines out;
+        UciSession session(out.sink());
+        session.handle("position startpos moves d2d4");
+        session.handle(command);
+        const std::vector<std::string> said = out.startingWith("info string ");
+        ASSERT_EQ(said.size(), 1u);
+        EXPECT_NE(said[0].find("refused"), std::string::npos) << said[0];
+        for (const char* go : {"go depth 2", "go movetime 50", "go depth 1"}) {
+            out.clear();
+            session.handle(go);
+            ASSERT_TRUE(out.waitFor("bestmove"));
+            EXPECT_EQ(out.all(), std::vector<std::string>{"bestmove 0000"}) << go;
+        }
+        // "go infinite" still waits for "stop".
+        out.clear();
+        session.handle("go infinite");
+        session.handle("isready");
+        ASSERT_TRUE(out.waitFor("readyok"));
+        EXPECT_TRUE(out.startingWith("bestmove").empty());
+        session.handle("stop");
+        EXPECT_EQ(out.startingWith("bestmove"), std::vector<std::string>{"bestmove 0000"});
+
+        // A good position is searched again.
+        out.clear();
+        session.handle("position startpos moves e2e4 e7e5");
+        session.handle("go depth 1");
+        ASSERT_TRUE(out.waitFor("bestmove"));
+        Position pos;
+        test::play(pos, "e2e4 e7e5");
+        EXPECT_NE(pos.fromUci(bestMoveOf(out.startingWith("bestmove")[0])), 0u);
+        EXPECT_TRUE(out.startingWith("info string").empty());
+    }
 }
 
 // Seeded random input: commands with shuffled, truncated and garbage arguments, and bytes.

@@ -2,16 +2,19 @@
 // times the count. "--bench" runs the two standard speed positions.
 //
 //   hollmar-perft [--divide] [--strict] [depth] [FEN]
+//   hollmar-perft [--divide] [--strict] "FEN" [depth]
 //   hollmar-perft --bench [--strict]
 //
 // Without arguments: depth 5 from the initial position. FEN may be given as one argument
-// or as its six words. By default the last ply is counted with the board-only legality
-// test; --strict makes and takes back every leaf move.
+// or as its words. Anything else is refused with the usage, so a count is never printed
+// for a depth or position other than the one asked for. By default the last ply is counted with the
+// board-only legality test; --strict makes and takes back every leaf move.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "../process_time.h"
 #include "hollmar/core/perft.h"
@@ -89,12 +92,33 @@ bool isNumber(std::string_view s) {
     return true;
 }
 
+constexpr int MAX_DEPTH = 20;
+
+int usage() {
+    std::fprintf(stderr,
+                 "usage: hollmar-perft [--divide] [--strict] [depth 1-%d] [FEN]\n"
+                 "       hollmar-perft [--divide] [--strict] \"FEN\" [depth]\n"
+                 "       hollmar-perft --bench [--strict]\n",
+                 MAX_DEPTH);
+    return 2;
+}
+
+int fieldCount(std::string_view text) {
+    int count = 0;
+    bool inField = false;
+    for (char c : text) {
+        const bool space = c == ' ' || c == '\t';
+        if (!space && !inField) ++count;
+        inField = !space;
+    }
+    return count;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     bool divide = false, strict = false, benchMode = false;
-    int depth = 5;
-    std::string fenText;
+    std::vector<std::string_view> words;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (arg == "--divide") {
@@ -104,18 +128,38 @@ int main(int argc, char** argv) {
         } else if (arg == "--bench") {
             benchMode = true;
         } else if (arg == "--help" || arg == "-h") {
-            std::printf(
-                "usage: hollmar-perft [--divide] [--strict] [depth] [FEN]\n"
-                "       hollmar-perft --bench [--strict]\n");
+            usage();
             return 0;
-        } else if (fenText.empty() && isNumber(arg) && arg.size() < 3) {
-            depth = std::atoi(argv[i]);
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            return usage();
         } else {
-            if (!fenText.empty()) fenText += ' ';
-            fenText += arg;
+            words.push_back(arg);
         }
     }
-    if (benchMode) return bench(strict);
+    if (benchMode) return words.empty() && !divide ? bench(strict) : usage();
+
+    // The depth leads; a FEN given as one argument may also be followed by it. A FEN given
+    // as words has at most six, so a depth after them cannot be told from a stray word.
+    int depth = 5;
+    const auto takeDepth = [&](std::string_view text) {
+        if (!isNumber(text) || text.size() > 2) return false;
+        depth = std::atoi(std::string(text).c_str());
+        return true;
+    };
+    if (!words.empty() && takeDepth(words.front())) {
+        words.erase(words.begin());
+    } else if (words.size() == 2 && fieldCount(words[0]) > 1 && takeDepth(words[1])) {
+        words.pop_back();
+    }
+    std::string fenText;
+    for (std::string_view word : words) {
+        if (!fenText.empty()) fenText += ' ';
+        fenText += word;
+    }
+    if (depth < 1 || depth > MAX_DEPTH) return usage();
+    if (!words.empty() && (fieldCount(fenText) > 6 || fenText.find('/') == std::string::npos ||
+                           isNumber(words.front())))
+        return usage();
 
     Position pos(fenText.empty() ? hollmar::START_FEN : std::string_view(fenText));
     std::printf("fen %s\ndepth %d\n", pos.fen().c_str(), depth);

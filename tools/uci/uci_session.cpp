@@ -1,6 +1,7 @@
 #include "uci_session.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cstdlib>
 #include <sstream>
@@ -47,10 +48,58 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b) {
 
 }  // namespace
 
-std::optional<Position> playablePosition(std::string_view fen) {
+std::string fenProblem(std::string_view fen) {
+    const std::vector<std::string_view> fields = splitTokens(fen);
+    if (fields.size() < 2 || fields.size() > 6) return "a FEN has two to six fields";
+    int rank = 7, file = 0, kings[2] = {0, 0};
+    for (const char c : fields[0]) {
+        if (c == '/') {
+            if (file != 8 || rank == 0) return "a FEN has eight ranks of eight squares";
+            --rank;
+            file = 0;
+        } else if (c >= '1' && c <= '8') {
+            file += c - '0';
+        } else {
+            const char lower = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            if (std::string_view("pnbrqk").find(lower) == std::string_view::npos)
+                return std::string("not a piece letter: ") + c;
+            if (lower == 'p' && (rank == 0 || rank == 7)) return "a pawn on the first or last rank";
+            if (lower == 'k') ++kings[c == lower ? 1 : 0];
+            ++file;
+        }
+        if (file > 8) return "a FEN has eight ranks of eight squares";
+    }
+    if (rank != 0 || file != 8) return "a FEN has eight ranks of eight squares";
+    if (kings[0] != 1 || kings[1] != 1) return "each side needs exactly one king";
+    if (fields[1] != "w" && fields[1] != "b") return "the side to move is \"w\" or \"b\"";
+    if (fields.size() > 2 && fields[2] != "-") {
+        for (std::size_t i = 0; i < fields[2].size(); ++i) {
+            const char c = fields[2][i];
+            if (std::string_view("KQkq").find(c) == std::string_view::npos ||
+                fields[2].find(c, i + 1) != std::string_view::npos)
+                return "unreadable castling rights";
+        }
+    }
+    if (fields.size() > 3 && fields[3] != "-") {
+        const int square = fields[3].size() == 2 ? squareIndex(fields[3]) : -1;
+        if (!isBoardSquare(square) || (rankOf(square) != 2 && rankOf(square) != 5))
+            return "unreadable en passant square";
+    }
+    for (std::size_t i = 4; i < fields.size(); ++i)
+        if (!parseNumber(fields[i]) || fields[i][0] == '-' || fields[i][0] == '+')
+            return "unreadable move counters";
+    return {};
+}
+
+std::optional<Position> playablePosition(std::string_view fen, std::string* problem) {
+    const auto refuse = [problem](std::string why) -> std::optional<Position> {
+        if (problem) *problem = std::move(why);
+        return std::nullopt;
+    };
+    if (std::string why = fenProblem(fen); !why.empty()) return refuse(std::move(why));
     Position pos(fen);
-    if (!pos.hasBothKings()) return std::nullopt;
-    if (pos.inCheck(pos.side ^ 8)) return std::nullopt;
+    if (!pos.hasBothKings()) return refuse("each side needs exactly one king");
+    if (pos.inCheck(pos.side ^ 8)) return refuse("the side not to move is in check");
     if (pos.ep >= 0) {
         // The square a pawn of the side not to move just skipped: empty, on the right rank,
         // with that pawn right in front of it.
@@ -104,7 +153,11 @@ bool UciSession::handle(std::string_view line) {
         position_ = Position();
         movesGiven_ = 0;
     } else if (command == "position") {
-        setPosition(tokens);
+        if (std::string problem = setPosition(tokens); !problem.empty()) {
+            // Nothing is searched until a position arrives that can be taken as it stands.
+            positionRefused_ = true;
+            send("info string position refused: " + problem);
+        }
     } else if (command == "setoption") {
         setOption(tokens);
     } else if (command == "go") {
@@ -118,10 +171,10 @@ bool UciSession::handle(std::string_view line) {
     return true;
 }
 
-// position startpos|fen <fen> [moves <uci>...]; move texts that are not legal where they
-// stand are skipped, as the game's engine service does.
-void UciSession::setPosition(const std::vector<std::string_view>& tokens) {
-    if (tokens.size() < 2) return;
+// position startpos|fen <fen> [moves <uci>...], taken whole or not at all: a GUI that sent
+// a move the engine cannot play must not get an answer for some other position.
+std::string UciSession::setPosition(const std::vector<std::string_view>& tokens) {
+    if (tokens.size() < 2) return "\"startpos\" or \"fen\" expected";
     std::size_t i = 2;
     std::optional<Position> pos;
     if (tokens[1] == "startpos") {
@@ -132,17 +185,27 @@ void UciSession::setPosition(const std::vector<std::string_view>& tokens) {
             if (!fen.empty()) fen += ' ';
             fen += tokens[i];
         }
-        pos = playablePosition(fen);
+        std::string problem;
+        pos = playablePosition(fen, &problem);
+        if (!pos) return problem + " (fen " + fen + ")";
+    } else {
+        return "\"startpos\" or \"fen\" expected, not \"" + std::string(tokens[1]) + "\"";
     }
-    if (!pos) return;
+    if (i < tokens.size() && tokens[i] != "moves")
+        return "\"moves\" expected, not \"" + std::string(tokens[i]) + "\"";
     int given = 0;
-    if (i < tokens.size() && tokens[i] == "moves") {
-        for (++i; i < tokens.size(); ++i, ++given) {
-            if (const Move m = pos->fromUci(tokens[i])) pos->make(m);
+    for (++i; i < tokens.size(); ++i, ++given) {
+        const Move m = pos->fromUci(tokens[i]);
+        if (!m) {
+            return "move " + std::to_string(given + 1) + " (" + std::string(tokens[i]) +
+                   ") is not legal in " + pos->fen();
         }
+        pos->make(m);
     }
     position_ = std::move(*pos);
     movesGiven_ = given;
+    positionRefused_ = false;
+    return {};
 }
 
 // setoption name Level value <-1..7>
@@ -235,16 +298,17 @@ void UciSession::go(const std::vector<std::string_view>& tokens) {
         send(line.str());
     };
 
-    search_ = std::thread([this, engine, options, pos = position_, infinite] {
-        const ThinkResult result = engine->think(pos, options);
-        if (infinite) {
-            std::unique_lock lock(holdMutex_);
-            holdCv_.wait(lock, [&] { return stop_.load(); });
-        }
-        // Free for the next "go" before the GUI can read the answer and send one.
-        searching_ = false;
-        send("bestmove " + (result.move ? Position::uci(result.move) : std::string("0000")));
-    });
+    search_ =
+        std::thread([this, engine, options, pos = position_, infinite, refused = positionRefused_] {
+            const ThinkResult result = refused ? ThinkResult{} : engine->think(pos, options);
+            if (infinite) {
+                std::unique_lock lock(holdMutex_);
+                holdCv_.wait(lock, [&] { return stop_.load(); });
+            }
+            // Free for the next "go" before the GUI can read the answer and send one.
+            searching_ = false;
+            send("bestmove " + (result.move ? Position::uci(result.move) : std::string("0000")));
+        });
 }
 
 void UciSession::stopSearch() {

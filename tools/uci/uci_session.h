@@ -24,11 +24,16 @@ namespace hollmar {
 // level of that index.
 inline constexpr int UCI_FULL_STRENGTH = -1;
 
-// The position a "position" command would set up from a FEN text, or nothing when the text
-// does not describe a position the engine can search safely (a king missing, the side not
-// to move in check; a second king of one colour is dropped on reading). An en passant
-// square that no pawn could have passed is dropped.
-std::optional<Position> playablePosition(std::string_view fen);
+// Why a FEN text cannot be read as it stands (fields, ranks of eight squares, piece letters,
+// one king a side, no pawn on the first or last rank, side, castling letters, en passant
+// square, counters), or the empty text when it can. Four-field FENs are accepted.
+std::string fenProblem(std::string_view fen);
+
+// The position a "position" command would set up from a FEN text, or nothing (and the
+// reason in *problem) when the text cannot be read or does not describe a position the
+// engine can search safely (the side not to move in check). An en passant square that no
+// pawn could have passed is dropped.
+std::optional<Position> playablePosition(std::string_view fen, std::string* problem = nullptr);
 
 // "cp 35", "mate 3" or "mate -2".
 std::string uciScore(int score);
@@ -42,14 +47,17 @@ class UciSession {
     UciSession(const UciSession&) = delete;
     UciSession& operator=(const UciSession&) = delete;
 
-    // Handles one line of input; false once "quit" was read. Malformed lines are ignored.
+    // Handles one line of input; false once "quit" was read. Malformed lines are ignored,
+    // except "position": one that cannot be taken whole is refused with an "info string"
+    // line, and every "go" until the next good one answers "bestmove 0000".
     bool handle(std::string_view line);
     // Blocks until the running search (if any) has answered; for tests.
     void waitForSearch();
 
   private:
     void send(const std::string& line);
-    void setPosition(const std::vector<std::string_view>& tokens);
+    // The empty text, or why the command was refused (the position is then left alone).
+    std::string setPosition(const std::vector<std::string_view>& tokens);
     void setOption(const std::vector<std::string_view>& tokens);
     void go(const std::vector<std::string_view>& tokens);
     void stopSearch();
@@ -60,6 +68,7 @@ class UciSession {
     std::unique_ptr<Engine> engine_;
     Position position_;
     int movesGiven_ = 0;
+    bool positionRefused_ = false;
     int level_ = UCI_FULL_STRENGTH;
 
     std::thread search_;

@@ -34,9 +34,8 @@ constexpr int SQ_A8 = 112, SQ_B8 = 113, SQ_C8 = 114, SQ_D8 = 115, SQ_E8 = 116, S
 // "e4" for 52. Any index is accepted; the file is taken modulo 8 and a rank outside 0..7
 // still yields a character, so the result is only meaningful for board squares.
 std::string squareName(int square);
-// Inverse of squareName for two-character square names. Does not check its input: text
-// that is not a square name gives some index that may lie off the board. Text shorter than
-// two characters gives -1.
+// Inverse of squareName: the square its first two characters name, or -1 unless they are
+// a file letter a-h followed by a rank digit 1-8.
 int squareIndex(std::string_view text);
 // Number of pieces in a FEN's board field (its letters before the first space).
 int pieceCount(std::string_view fen);

@@ -80,11 +80,13 @@ class Engine {
 
     ThinkResult think(const Position& position, const ThinkOptions& options = {});
 
-    // The search proper, on `pos`. Public so that tests can drive single nodes.
-    int search(int depth, int alpha, int beta, int ply, bool nullAllowed);
-    int quiesce(int alpha, int beta, int ply);
-    std::int64_t order(Move move, Move tableMove, int ply) const;
-    bool hasPieces() const;
+    // One node of the search proper, as if `position` stood `ply` plies below a root, with
+    // the evaluation terms brought in step first; for tests that drive single nodes. The
+    // table, killers and history are kept; nodes, the clock and the stop flag are reset.
+    int searchAt(const Position& position, int depth, int alpha, int beta, int ply,
+                 bool nullAllowed);
+    // The position searched last (after a search: the one it started from).
+    const Position& position() const { return pos; }
 
     // The line the table holds from `pos`, up to maxLength moves, each checked legal.
     std::vector<Move> principalVariation(int maxLength);
@@ -107,9 +109,16 @@ class Engine {
     std::int64_t nodes = 0;
     double stopAt = std::numeric_limits<double>::infinity();
     bool stopped = false;
-    Position pos;
 
   private:
+    // Sets the position to search and the evaluation terms that go with it; the search
+    // below keeps both in step move by move, so nothing else may change `pos`.
+    void setRoot(const Position& position);
+    int search(int depth, int alpha, int beta, int ply, bool nullAllowed);
+    int quiesce(int alpha, int beta, int ply);
+    std::int64_t order(Move move, Move tableMove, int ply) const;
+    bool hasPieces() const;
+
     // Makes m on pos with the evaluation terms kept in step; on refusal nothing changes.
     bool makeMove(Move m);
     void undoMove(const EvalTerms& before);
@@ -119,6 +128,7 @@ class Engine {
     void noisyChoice(const MoveList& legalMoves, const ThinkOptions& options, int margin,
                      ThinkResult& result);
 
+    Position pos;      // the position being searched, changed in place by the search
     EvalTerms terms_;  // evalTerms(pos), updated with every move the search makes
     MsClock clock_;
     const std::atomic<bool>* stopSignal_ = nullptr;
