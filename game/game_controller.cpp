@@ -215,12 +215,18 @@ void GameController::resetPlay(const std::string& fen) {
     view_.selected = -1;
     view_.targets.clear();
     view_.lastMove = 0;
-    view_.hint.reset();
-    view_.hintT = 0;
-    view_.slide.reset();
-    view_.drag.reset();
+    stopBoardMotion();
     play_.promoChoices.clear();
     invalidate();
+}
+
+void GameController::stopBoardMotion() {
+    view_.slide.reset();
+    view_.drag.reset();
+    view_.hint.reset();
+    view_.hintT = 0;
+    view_.wrongT = 0;
+    view_.wrongSq = -1;
 }
 
 void GameController::replay(const std::vector<std::string>& storedMoves) {
@@ -424,7 +430,7 @@ void GameController::menu() {
     storeGame();
     play_.ended = true;
     view_.pos = nullptr;
-    view_.drag.reset();
+    stopBoardMotion();
     view_.selected = -1;
     view_.targets.clear();
     play_.promoChoices.clear();

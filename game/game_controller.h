@@ -180,6 +180,10 @@ class GameController final : public Act {
     void clearSelection();
     void loadPieces();
     bool animating() const;
+    // Ends the slide, drag, hint arrow and wrong-move flash. The painter moves them on only
+    // while a position is shown: left running behind the menu they would keep the frame
+    // loop going, and a new board would show what belonged to the old one.
+    void stopBoardMotion();
     MetaOptions metaOptions();
 
     GameDeps deps_;

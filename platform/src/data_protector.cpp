@@ -75,24 +75,33 @@ constexpr std::string_view PREFIX = "w1.";
 constexpr std::string_view PREFIX = "s1.";
 constexpr std::size_t KEY_SIZE = crypto_secretbox_KEYBYTES;
 
-bool readKey(const std::filesystem::path& file, std::vector<unsigned char>& key) {
+enum class KeyRead {
+    Loaded,
+    Missing,   // no file of that name
+    Unusable,  // our own regular file, but not a key (wrong size): nothing can be opened with it
+    Failed,    // could not be read now (descriptors, permissions, a short read...): keep it
+};
+
+KeyRead readKey(const std::filesystem::path& file, std::vector<unsigned char>& key) {
     const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0) return false;
+    if (fd < 0) return errno == ENOENT ? KeyRead::Missing : KeyRead::Failed;
     struct stat st {};
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
-              st.st_size == off_t(KEY_SIZE);
-    if (ok && (st.st_mode & 077)) ok = ::fchmod(fd, 0600) == 0;  // tighten, never widen
-    if (ok) {
-        key.resize(KEY_SIZE);
-        ok = ::read(fd, key.data(), KEY_SIZE) == ssize_t(KEY_SIZE);
+    KeyRead result = KeyRead::Failed;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid()) {
+        if (st.st_size != off_t(KEY_SIZE)) {
+            result = KeyRead::Unusable;
+        } else if ((st.st_mode & 077) == 0 || ::fchmod(fd, 0600) == 0) {  // tighten, never widen
+            key.resize(KEY_SIZE);
+            if (::read(fd, key.data(), KEY_SIZE) == ssize_t(KEY_SIZE)) result = KeyRead::Loaded;
+        }
     }
     ::close(fd);
-    if (!ok && !key.empty()) {
+    if (result != KeyRead::Loaded && !key.empty()) {
         // A partial read must not pass for a loaded key.
         sodium_memzero(key.data(), key.size());
         key.clear();
     }
-    return ok;
+    return result;
 }
 
 // Writes a new key under a temporary name and links it into place, so two processes
@@ -124,11 +133,22 @@ bool DataProtector::loadKey() {
     if (folder_.empty() || sodium_init() < 0) return false;
     std::error_code ec;
     std::filesystem::create_directories(folder_, ec);
-    if (readKey(keyFile(), key_)) return true;
-    // A damaged key file cannot open anything any more; replace it.
-    if (std::filesystem::is_regular_file(keyFile(), ec)) std::filesystem::remove(keyFile(), ec);
+    switch (readKey(keyFile(), key_)) {
+        case KeyRead::Loaded:
+            return true;
+        case KeyRead::Failed:
+            // Maybe only for now: the key may still be good, and with it goes every secret
+            // it protects. Fail this time and try again on the next call.
+            return false;
+        case KeyRead::Unusable:
+            // A damaged key file cannot open anything any more; replace it.
+            std::filesystem::remove(keyFile(), ec);
+            break;
+        case KeyRead::Missing:
+            break;
+    }
     if (!createKey(keyFile())) return false;
-    return readKey(keyFile(), key_);
+    return readKey(keyFile(), key_) == KeyRead::Loaded;
 #endif
 }
 

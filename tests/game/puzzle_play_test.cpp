@@ -202,6 +202,50 @@ TEST_F(PuzzlePlayTest, MateInOneTakesBackEveryMoveThatDoesNotMate) {
     }
 }
 
+// The painter moves the board's animations on only while a position is shown, so leaving
+// for the menu must end them (else frames run for as long as the menu is up), and a
+// restarted puzzle must not show the old red square.
+TEST_F(PuzzlePlayTest, LeavingOrRestartingEndsEveryBoardAnimation) {
+    const auto wrongMove = [&] {
+        Position start = play().pos;
+        for (Move m : start.legal())
+            if (!mates(start, m)) return game->commitMove(m);
+    };
+    const auto idleAfterMenu = [&](const char* what) {
+        SCOPED_TRACE(what);
+        game->menu();
+        scheduler.advance(1000);  // the menu's own repaint and any timers
+        game->frame(scheduler.now());
+        const int requests = host->frameRequests;
+        for (int i = 0; i < 30; ++i) {
+            scheduler.advance(16);
+            game->frame(scheduler.now());
+        }
+        EXPECT_EQ(host->frameRequests, requests) << "frames asked for behind the menu";
+        EXPECT_FALSE(view().slide);
+        EXPECT_FALSE(view().hint);
+        EXPECT_LE(view().wrongT, 0);
+    };
+
+    scheduler.advance(20);
+    ASSERT_TRUE(game->framesRunning());
+    game->puzzle(0, 0);
+    wrongMove();  // a slide and the red flash
+    ASSERT_TRUE(view().slide);
+    ASSERT_GT(view().wrongT, 0);
+    game->again();
+    EXPECT_LE(view().wrongT, 0) << "the restarted puzzle shows the old red square";
+    EXPECT_FALSE(view().slide);
+
+    wrongMove();
+    idleAfterMenu("wrong move");
+    game->puzzle(0, 0);
+    game->hint();
+    ASSERT_TRUE(view().hint);
+    ASSERT_GT(view().hintT, 0);
+    idleAfterMenu("hint arrow");
+}
+
 TEST_F(PuzzlePlayTest, MateInTwoWantsTheStoredMoveAndThenAMate) {
     game->puzzle(1, 0);
     const Puzzle& record = SETS[1][0];

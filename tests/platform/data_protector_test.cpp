@@ -5,6 +5,13 @@
 #include <QTemporaryDir>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <vector>
+
+#ifndef _WIN32
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
 
 #include "hollmar/platform/secure_random.h"
 
@@ -62,6 +69,49 @@ TEST_F(DataProtectorTest, WhatCannotBeOpenedReadsAsAbsent) {
     ASSERT_TRUE(fresh.has_value());
     EXPECT_EQ(DataProtector(folder("data")).unprotect(*fresh), "again");
 }
+
+#ifndef _WIN32
+// Every file descriptor in use while `during` runs, as when the process ran out of them.
+template <typename Fn>
+void withoutFreeDescriptors(Fn during) {
+    rlimit old{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &old), 0);
+    rlimit low = old;
+    low.rlim_cur = std::min<rlim_t>(old.rlim_cur, 512);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+    std::vector<int> taken;
+    for (int fd; (fd = ::dup(0)) >= 0;) taken.push_back(fd);
+    during();
+    for (int fd : taken) ::close(fd);
+    ::setrlimit(RLIMIT_NOFILE, &old);
+}
+
+TEST_F(DataProtectorTest, AKeyThatCannotBeReadNowIsKept) {
+    const std::string stored = *DataProtector(folder("data")).protect("hm_0123456789abcdefghjk");
+    const fs::path key = folder("data") / "protect.key";
+    const auto keyBytes = [&] {
+        std::ifstream in(key, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::string before = keyBytes();
+    ASSERT_EQ(before.size(), 32u);
+
+    // The read fails for a passing reason: this attempt fails, the key stays as it was.
+    DataProtector busy(folder("data"));
+    withoutFreeDescriptors([&] {
+        EXPECT_EQ(busy.unprotect(stored), std::nullopt);
+        EXPECT_EQ(busy.protect("x"), std::nullopt);
+    });
+    EXPECT_EQ(keyBytes(), before);
+    EXPECT_EQ(busy.unprotect(stored), "hm_0123456789abcdefghjk") << "works once the cause is gone";
+
+    // Something else under the key's name (a folder here) is not removed either.
+    DataProtector odd(folder("odd"));
+    fs::create_directories(folder("odd") / "protect.key");
+    EXPECT_EQ(odd.protect("x"), std::nullopt);
+    EXPECT_TRUE(fs::is_directory(folder("odd") / "protect.key"));
+}
+#endif
 
 TEST(SecureRandom, GivesFreshBytes) {
     const auto a = secureRandomBytes(32);

@@ -74,6 +74,10 @@ TEST(Program, DebugChannelAnswersWhenTheSwitchIsOn) {
 
     EXPECT_EQ(program.ask("screenshot")["ok"], false);
     EXPECT_EQ(program.ask("teleport")["error"], "unknown command: teleport");
+    // Whether the engine answers on its worker thread.
+    const nlohmann::json engine = program.ask("engine");
+    EXPECT_EQ(engine["ok"], true) << engine.dump();
+    EXPECT_EQ(engine["usingWorker"], true) << engine.dump();
 }
 
 TEST(Program, NoDebugChannelWithoutTheSwitch) {

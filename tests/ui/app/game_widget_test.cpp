@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTest>
+#include <QTouchEvent>
+#include <QWindow>
 
 #include "hollmar/platform/qt_scheduler.h"
 #include "hollmar/platform/system_clock.h"
@@ -58,6 +62,51 @@ TEST_F(GameWidgetTest, ClicksAndDragsMovePieces) {
     // The right button does nothing on the board.
     QTest::mouseClick(widget, Qt::RightButton, {}, at("g1"));
     EXPECT_EQ(game().view().selected, -1);
+}
+
+// A press whose release never comes (the platform cancelled the touch, another window took
+// the input) drops the drag: nothing moves and no piece is left floating.
+TEST_F(GameWidgetTest, CancelledTouchesAndLostPressesDropTheDrag) {
+    game().friendGame();
+    QPointingDevice* screenTouch = QTest::createTouchDevice();
+    QTest::touchEvent(widget, screenTouch).press(0, at("e2"));
+    QTest::touchEvent(widget, screenTouch).move(0, at("e3"));
+    QTest::touchEvent(widget, screenTouch).move(0, at("e4"));
+    ASSERT_TRUE(game().view().drag) << "a touch drags as the mouse does";
+    QTouchEvent cancel(QEvent::TouchCancel, screenTouch);
+    QCoreApplication::sendEvent(widget, &cancel);
+    EXPECT_FALSE(game().view().drag);
+    EXPECT_TRUE(game().state().moves.empty());
+
+    // A whole touch still moves a piece.
+    QTest::touchEvent(widget, screenTouch).press(0, at("d2"));
+    QTest::touchEvent(widget, screenTouch).move(0, at("d4"));
+    QTest::touchEvent(widget, screenTouch).release(0, at("d4"));
+    EXPECT_EQ(game().state().moves, std::vector<std::string>{"d2d4"});
+
+    // A mouse drag whose window is blocked by another.
+    QTest::mousePress(widget, Qt::LeftButton, {}, at("e7"));
+    QTest::mouseMove(widget, at("e5"));
+    ASSERT_TRUE(game().view().drag);
+    QEvent blocked(QEvent::WindowBlocked);
+    QCoreApplication::sendEvent(widget, &blocked);
+    EXPECT_FALSE(game().view().drag);
+    QTest::mouseRelease(widget, Qt::LeftButton, {}, at("e5"));
+    EXPECT_EQ(game().state().moves, std::vector<std::string>{"d2d4"});
+}
+
+// The suite runs with a second display of scale factor 2 (see CMakeLists.txt).
+TEST_F(GameWidgetTest, MovingToADisplayOfAnotherScaleLaysOutAgain) {
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    ASSERT_GE(screens.size(), 2);
+    ASSERT_EQ(screens[1]->devicePixelRatio(), 2);
+    ASSERT_EQ(game().view().dpr, 1);
+    ASSERT_EQ(widget->surface().size(), QSize(1000, 800));
+    window->windowHandle()->setScreen(screens[1]);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return widget->devicePixelRatioF() == 2; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return game().view().dpr == 2; }, 5000));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return widget->surface().size() == QSize(2000, 1600); }, 5000));
 }
 
 TEST_F(GameWidgetTest, FramesPaintTheBoardIntoTheSurface) {

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -128,6 +133,39 @@ TEST(PieceSvg, ForeignTextNeverReachesTheDocument) {
     EXPECT_EQ(svg, pieceSvg('p', false));  // both replaced by the standard colours
     EXPECT_EQ(pieceSvg('x', false), "");
     EXPECT_EQ(pieceSvg(' ', true), "");
+}
+
+// Numbers come out with a decimal point whatever the process's locale (the interface sets
+// the user's at start), e.g. the knight's eye at 3.2 units, never "3,2".
+TEST(PieceSvg, DocumentsDoNotDependOnTheLocale) {
+    const auto plain = pieceDocuments();
+    std::string written = plain[2].second;  // "wn"
+    ASSERT_NE(written.find("3.2"), std::string::npos);
+
+    // A decimal-comma locale: the system's German one, or a minimal one made here.
+    bool comma = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
+#ifndef _WIN32
+    const std::string folder = testing::TempDir() + "hollmar-comma-locale";
+    if (!comma) {
+        std::filesystem::create_directories(folder);
+        std::ofstream(folder + "/comma.src") << "LC_NUMERIC\ndecimal_point \"<U002C>\"\n"
+                                                "thousands_sep \"<U002E>\"\ngrouping 3;3\n"
+                                                "END LC_NUMERIC\n";
+        const std::string make = "localedef -c -i '" + folder + "/comma.src' -f UTF-8 '" + folder +
+                                 "/comma' >/dev/null 2>&1";
+        (void)std::system(make.c_str());
+        ::setenv("LOCPATH", folder.c_str(), 1);
+        comma = std::setlocale(LC_NUMERIC, "comma") != nullptr;
+        ::unsetenv("LOCPATH");
+    }
+#endif
+    if (!comma) GTEST_SKIP() << "no decimal-comma locale can be made here";
+    char probe[16];
+    std::snprintf(probe, sizeof probe, "%g", 3.2);
+    EXPECT_STREQ(probe, "3,2") << "the locale is in force";
+    const auto localised = pieceDocuments();
+    std::setlocale(LC_NUMERIC, "C");
+    EXPECT_EQ(localised, plain);
 }
 
 TEST(PieceSvg, TwelveDocumentsWhiteThenBlackPerLetter) {

@@ -89,10 +89,17 @@ class BoardHost : public QWidget {
   public:
     std::vector<QPoint> presses;
     QColor leftColour{200, 30, 30};
+    // When set: narrow upright stripes of these colours instead of the two halves.
+    std::vector<QColor> stripes;
 
   protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
+        if (!stripes.empty()) {
+            for (int x = 0, i = 0; x < width(); x += 7, ++i)
+                p.fillRect(QRect(x, 0, 7, height()), stripes[std::size_t(i) % stripes.size()]);
+            return;
+        }
         p.fillRect(QRect(0, 0, width() / 2, height()), leftColour);
         p.fillRect(QRect(width() / 2, 0, width() - width() / 2, height()), QColor(30, 30, 200));
     }

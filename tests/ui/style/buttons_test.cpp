@@ -2,6 +2,7 @@
 #include <QTest>
 
 #include "hollmar/style/button.h"
+#include "hollmar/style/frame.h"
 #include "kit_fixture.h"
 
 namespace hollmar::style {
@@ -154,10 +155,44 @@ TEST_F(ButtonTest, KindsSetSizesAndColours) {
         EXPECT_EQ(l.radius, c.radius);
         EXPECT_EQ(l.label, c.label);
         EXPECT_EQ(l.ledge.isValid(), c.ledge);
-        // A one-line button is exactly its minimum height plus the 4 px ledge below it.
+        // A one-line button takes exactly its minimum height: the ledge is a shadow under it
+        // that takes no room (and outline buttons have none).
         Button b(kit, "Go", c.kinds);
-        EXPECT_EQ(b.heightForWidth(300), c.minHeight + 4);
+        EXPECT_EQ(b.heightForWidth(300), c.minHeight);
     }
+}
+
+TEST_F(ButtonTest, LedgesTakeNoRoomInAColumnButAreDrawnBelow) {
+    window = std::make_unique<QWidget>();
+    auto* column = new ColumnLayout(window.get(), 12);
+    auto* gold = new Button(kit, "Start game", Large | Gold);
+    auto* outline = new Button(kit, "Back", Small | Outline);
+    auto* plain = new Button(kit, "Resign");
+    auto* below = new QWidget;
+    below->setFixedHeight(10);
+    for (QWidget* w : {static_cast<QWidget*>(gold), static_cast<QWidget*>(outline),
+                       static_cast<QWidget*>(plain), below})
+        column->addWidget(w);
+    EXPECT_EQ(column->heightForWidth(300), 62 + 12 + 38 + 12 + 48 + 12 + 10);
+    window->resize(300, 400);
+    window->show();
+    column->activate();
+    EXPECT_EQ(outline->y(), 62 + 12);
+    EXPECT_EQ(plain->y(), 62 + 12 + 38 + 12);
+    EXPECT_EQ(below->y(), 62 + 12 + 38 + 12 + 48 + 12);
+
+    // The gold ledge lies in the 4 px under the box, over the gap; the box keeps its height.
+    const QImage img = snapshot(gold);
+    ASSERT_GE(img.height(), 62 + 4);
+    EXPECT_EQ(img.pixelColor(150, 63), QColor(0x6b, 0x47, 0x08));
+    EXPECT_EQ(img.pixelColor(150, 65), QColor(0x6b, 0x47, 0x08));
+    EXPECT_NE(img.pixelColor(150, 58), QColor(0x6b, 0x47, 0x08));
+    // Pressed, an outline button still shows its whole border 3 px lower.
+    QTest::mousePress(outline, Qt::LeftButton, {}, QPoint(20, 20));
+    advance(80);
+    const QImage pressed = snapshot(outline);
+    ASSERT_GE(pressed.height(), 38 + 3);
+    EXPECT_GT(pressed.pixelColor(outline->width() / 2, 38 + 3 - 1).alpha(), 100);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QTouchEvent>
 #include <cmath>
 #include <cstdlib>
 #include <random>
@@ -46,6 +47,8 @@ RandomSource systemRandom() {
 GameWidget::GameWidget(GameAppServices services, QWidget* parent)
     : QWidget(parent), services_(std::move(services)) {
     setAttribute(Qt::WA_OpaquePaintEvent);
+    // Touches come as themselves, so that the platform's cancel of a touch reaches us.
+    setAttribute(Qt::WA_AcceptTouchEvents);
     setMouseTracking(false);
     frameTimer_.setSingleShot(true);
     frameTimer_.setTimerType(Qt::PreciseTimer);
@@ -165,6 +168,9 @@ void GameWidget::start() {
         }
         if (meta_->debugMode() && layerSync_)
             meta::addKeyCommands(services_.addCommand, *layerSync_);
+        services_.addCommand("engine", [this](const nlohmann::json&) {
+            return nlohmann::json{{"usingWorker", engineService_->usingWorker()}};
+        });
     }
 }
 
@@ -308,11 +314,55 @@ void GameWidget::mouseReleaseEvent(QMouseEvent* event) {
     controller_->pointerRelease(event->position().x(), event->position().y());
 }
 
+void GameWidget::cancelPointer() {
+    if (!pressed_) return;
+    pressed_ = false;
+    controller_->pointerCancel();
+}
+
 bool GameWidget::event(QEvent* event) {
-    // Losing the window mid-drag cancels the drag.
-    if (event->type() == QEvent::WindowDeactivate && pressed_) {
-        pressed_ = false;
-        controller_->pointerCancel();
+    switch (event->type()) {
+        // A touch on the board stands for the mouse: its first point presses, moves and
+        // releases; the platform's cancel of it cancels.
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd: {
+            auto* touch = static_cast<QTouchEvent*>(event);
+            if (touch->points().isEmpty()) break;
+            const QEventPoint& point = touch->points().front();
+            const QPointF at = point.position();
+            if (event->type() == QEvent::TouchBegin) {
+                pressed_ = true;
+                controller_->pointerPress(at.x(), at.y());
+            } else if (event->type() == QEvent::TouchUpdate && pressed_) {
+                controller_->pointerMove(at.x(), at.y());
+            } else if (event->type() == QEvent::TouchEnd && pressed_) {
+                pressed_ = false;
+                controller_->pointerRelease(at.x(), at.y());
+            }
+            event->accept();
+            return true;
+        }
+        // A press whose release will never come: the touch was cancelled, the window lost
+        // the input to another one, or the board went away.
+        case QEvent::TouchCancel:
+        case QEvent::WindowDeactivate:
+        case QEvent::WindowBlocked:
+        case QEvent::Hide:
+        case QEvent::UngrabMouse:
+            cancelPointer();
+            if (event->type() == QEvent::TouchCancel) {
+                event->accept();
+                return true;
+            }
+            break;
+        // Moved to a display with another scale factor: the surface is sized in device
+        // pixels, so lay out again for the new ratio.
+        case QEvent::ScreenChangeInternal:
+            if (started_ && devicePixelRatioF() != controller_->view().dpr) controller_->relayout();
+            break;
+        default:
+            break;
     }
     return QWidget::event(event);
 }

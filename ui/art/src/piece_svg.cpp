@@ -1,6 +1,6 @@
 #include "hollmar/art/piece_svg.h"
 
-#include <cstdio>
+#include <charconv>
 
 #include "hollmar/art/piece_shapes.h"
 
@@ -8,10 +8,12 @@ namespace hollmar {
 
 namespace {
 
+// Six significant digits, as "%g" would write them, but always with a decimal point: the
+// printf family follows the process's locale, and a decimal comma breaks the document.
 std::string num(double v) {
     char buf[32];
-    std::snprintf(buf, sizeof buf, "%g", v);
-    return buf;
+    const auto result = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 6);
+    return std::string(buf, result.ptr);
 }
 
 std::string safeColor(const std::string& value, const std::string& fallback) {

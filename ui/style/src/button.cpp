@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "hollmar/style/effects.h"
+#include "hollmar/style/frame.h"
 #include "hollmar/style/palette.h"
 #include "hollmar/style/text.h"
 
@@ -69,6 +70,24 @@ Button::Button(StyleKit& kit, const QString& label, ButtonKinds kinds, QWidget* 
     QSizePolicy sp(QSizePolicy::Preferred, QSizePolicy::Fixed);
     sp.setHeightForWidth(true);
     setSizePolicy(sp);
+    // The ledge and the pressed drop are drawn below the box without taking room there.
+    setOverflow(this, QMargins(0, 0, 0, int(overhang())));
+}
+
+void Button::setLook(const ButtonLook& look) {
+    look_ = look;
+    setOverflow(this, QMargins(0, 0, 0, int(overhang())));
+    updateGeometry();
+    update();
+}
+
+void Button::setHalo(bool on) {
+    halo_ = on;
+    update();
+}
+
+double Button::overhang() const {
+    return look_.ledge.isValid() ? LEDGE : PRESS_DROP;
 }
 
 void Button::setLabel(const QString& label) {
@@ -157,7 +176,7 @@ double Button::contentHeight(double width) const {
 
 int Button::heightForWidth(int w) const {
     const double boxH = std::max(look_.minHeight, contentHeight(w) + 2 * look_.padV + 2 * BORDER);
-    return int(std::ceil(boxH + LEDGE));
+    return int(std::ceil(boxH));
 }
 
 QSize Button::sizeHint() const {
@@ -188,7 +207,8 @@ void Button::paintEvent(QPaintEvent*) {
 
 void Button::paintBody(QPainter& p, double offset, double ledge) const {
     const double r = look_.radius;
-    const QRectF box(0, offset, width(), height() - LEDGE);
+    // The layout's slot is the box; what it adds below is the room for the ledge.
+    const QRectF box(0, offset, width(), height() - overflowOf(this).bottom());
     p.setPen(Qt::NoPen);
     if (look_.ledge.isValid() && ledge > 0) {
         p.setBrush(look_.ledge);
@@ -224,10 +244,12 @@ void Button::paintBody(QPainter& p, double offset, double ledge) const {
     const double left = inner.left() + look_.padH;
     TextStyle label{look_.labelPx, true, look_.label, 1.1};
     label.align = Qt::AlignHCenter;
+    label.halo = halo_;
     paintText(&p, kit(), label, {{label_, false}}, QPointF(left, top), textW);
     if (!second_.isEmpty()) {
         TextStyle second{look_.secondPx, false, look_.label, 1.1};
         second.align = Qt::AlignHCenter;
+        second.halo = halo_;
         second.opacity = look_.secondOpacity;
         const double labelH = textHeight(kit(), label, {{label_}}, textW);
         paintText(&p, kit(), second, {{second_}}, QPointF(left, top + labelH), textW);

@@ -128,9 +128,14 @@ int ColumnLayout::place(const QRect& r, bool apply) const {
             const Qt::Alignment a = s.item->alignment();
             if (a & Qt::AlignHCenter) x += (width - s.width) / 2;
             if (a & Qt::AlignRight) x += width - s.width;
-            QRect g(x, int(std::lround(y)), s.width, s.height);
-            if (QWidget* w = s.item->widget()) g = g.marginsAdded(overflowOf(w));
-            s.item->setGeometry(g);
+            const QRect g(x, int(std::lround(y)), s.width, s.height);
+            QWidget* w = s.item->widget();
+            const QMargins overflow = w ? overflowOf(w) : QMargins();
+            // The item would bound the widget to its size hint; the overflow goes past it.
+            if (overflow.isNull())
+                s.item->setGeometry(g);
+            else
+                w->setGeometry(g.marginsAdded(overflow));
             y += s.height;
         }
     }
@@ -172,7 +177,9 @@ ScreenFrame::ScreenFrame(QWidget* parent) : QWidget(parent), column_(new ColumnL
 
 TopRow::TopRow(QWidget* parent) : QWidget(parent) {
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
+    // The room below is the row's own overflow: the items are centred above it.
+    row->setContentsMargins(0, 0, 0, OVERFLOW_ROOM);
+    setOverflow(this, QMargins(0, 0, 0, OVERFLOW_ROOM));
     row->setSpacing(10);
     left_ = new QHBoxLayout;
     right_ = new QHBoxLayout;
@@ -189,6 +196,33 @@ void TopRow::addLeft(QWidget* w) {
 }
 void TopRow::addRight(QWidget* w) {
     right_->addWidget(w, 0, Qt::AlignVCenter);
+}
+
+QSize TopRow::sizeHint() const {
+    return QWidget::sizeHint() - QSize(0, OVERFLOW_ROOM);
+}
+
+QSize TopRow::minimumSizeHint() const {
+    return QWidget::minimumSizeHint() - QSize(0, OVERFLOW_ROOM);
+}
+
+bool TopRow::event(QEvent* e) {
+    // The layout has placed the items by the time the widget sees these.
+    const bool handled = QWidget::event(e);
+    if (e->type() == QEvent::Resize || e->type() == QEvent::LayoutRequest) addOverflows();
+    return handled;
+}
+
+void TopRow::addOverflows() {
+    for (QHBoxLayout* side : {left_, right_}) {
+        for (int i = 0; i < side->count(); ++i) {
+            QWidget* w = side->itemAt(i)->widget();
+            if (!w || overflowOf(w).isNull()) continue;
+            const int h =
+                w->hasHeightForWidth() ? w->heightForWidth(w->width()) : w->sizeHint().height();
+            w->setGeometry(QRect(w->pos(), QSize(w->width(), h)).marginsAdded(overflowOf(w)));
+        }
+    }
 }
 
 TileGrid::TileGrid(int gap, QWidget* parent) : QWidget(parent), gap_(gap) {

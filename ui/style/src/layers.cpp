@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "hollmar/style/button.h"
 #include "hollmar/style/frame.h"
 #include "hollmar/style/palette.h"
 #include "hollmar/style/text.h"
@@ -89,7 +90,19 @@ PanelLayer::PanelLayer(StyleKit& kit, QWidget* parent)
     hide();
 }
 
+// On a screen without a backdrop the free texts and the labels of buttons without fill lie
+// over the board's squares: each gets a dark halo of its own so it reads on any square.
+void addHalos(ScreenFrame* frame) {
+    ColumnLayout* column = frame->column();
+    for (int i = 0; i < column->count(); ++i)
+        if (auto* text = qobject_cast<StyledText*>(column->itemAt(i)->widget()))
+            text->setHalo(true);
+    for (Button* b : frame->findChildren<Button*>())
+        if (!b->look().fillTop.isValid()) b->setHalo(true);
+}
+
 void PanelLayer::showScreen(ScreenFrame* frame, Backdrop backdrop) {
+    if (backdrop == Backdrop::None) addHalos(frame);
     if (QWidget* old = scroll_->takeWidget()) old->deleteLater();
     frame_ = frame;
     scroll_->setWidget(frame);

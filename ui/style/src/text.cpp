@@ -83,6 +83,52 @@ QFont fontFor(const StyleKit& kit, const TextStyle& style) {
     return f;
 }
 
+namespace {
+
+// The halo: the glyphs widened by 4.5 px, softened at the rim, in the darkest ground colour.
+// Up to 2 px around every glyph it is nearly opaque, so over the lightest square the text
+// stands at better than 4.5:1 against what lies around it.
+const QColor HALO_COLOR(0x0b, 0x0f, 0x1a);
+constexpr double HALO_OPACITY = 0.95;
+constexpr double HALO_BLUR = 1.0;  // sigma, logical pixels
+
+void paintHalo(QPainter& p, const StyleKit& kit, TextStyle style, std::vector<TextRun> runs,
+               QPointF at, double width, double height) {
+    const double dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+    const double reach = TEXT_HALO_REACH;
+    const QSizeF size(width + 2 * reach, height + 2 * reach);
+    QImage mask(QSize(int(std::ceil(size.width() * dpr)), int(std::ceil(size.height() * dpr))),
+                QImage::Format_ARGB32_Premultiplied);
+    if (mask.isNull()) return;
+    mask.setDevicePixelRatio(dpr);
+    mask.fill(Qt::transparent);
+    style.halo = false;
+    style.color = HALO_COLOR;
+    style.opacity = 1;
+    for (TextRun& r : runs) r.color = QColor();
+    {
+        QPainter q(&mask);
+        q.setRenderHint(QPainter::TextAntialiasing);
+        q.setRenderHint(QPainter::Antialiasing);
+        paintText(&q, kit, style, runs, QPointF(reach, reach), width);
+        for (const double radius : {1.5, 3.0, 4.5}) {
+            for (int i = 0; i < 16; ++i) {
+                const double angle = i * M_PI / 8;
+                const QPointF offset(radius * std::cos(angle), radius * std::sin(angle));
+                paintText(&q, kit, style, runs, QPointF(reach, reach) + offset, width);
+            }
+        }
+    }
+    QImage soft = gaussianBlur(mask, HALO_BLUR * dpr);
+    soft.setDevicePixelRatio(dpr);
+    p.save();
+    p.setOpacity(p.opacity() * HALO_OPACITY);
+    p.drawImage(QRectF(at - QPointF(reach, reach), size), soft);
+    p.restore();
+}
+
+}  // namespace
+
 double paintText(QPainter* p, const StyleKit& kit, const TextStyle& style,
                  const std::vector<TextRun>& runs, QPointF at, double width) {
     QString text;
@@ -119,6 +165,7 @@ double paintText(QPainter* p, const StyleKit& kit, const TextStyle& style,
         y += lineBox;
     }
     layout.endLayout();
+    if (p && style.halo) paintHalo(*p, kit, style, runs, at, width, y);
     if (p) {
         p->save();
         p->setPen(style.color);
@@ -143,6 +190,7 @@ StyledText::StyledText(StyleKit& kit, std::vector<TextRun> runs, const TextStyle
     sp.setHeightForWidth(true);
     setSizePolicy(sp);
     setExtraAbove(this, style_.extraAbove);
+    if (style_.halo) setStyle(style_);  // the halo's overflow
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
@@ -165,6 +213,8 @@ QString StyledText::text() const {
 void StyledText::setStyle(const TextStyle& style) {
     style_ = style;
     setExtraAbove(this, style_.extraAbove);
+    const int reach = style_.halo ? int(TEXT_HALO_REACH) : 0;
+    setOverflow(this, QMargins(reach, reach, reach, reach));
     updateGeometry();
     update();
 }
@@ -173,6 +223,12 @@ void StyledText::setShadow(QColor color, double dy) {
     shadowColor_ = color;
     shadowDy_ = dy;
     update();
+}
+
+void StyledText::setHalo(bool on) {
+    TextStyle style = style_;
+    style.halo = on;
+    setStyle(style);
 }
 
 int StyledText::heightForWidth(int w) const {
@@ -191,12 +247,17 @@ QSize StyledText::minimumSizeHint() const {
 void StyledText::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::TextAntialiasing);
+    // With a halo the widget reaches past its layout box by the overflow on every side.
+    const QMargins m = overflowOf(this);
+    const QPointF origin(m.left(), m.top());
+    const double w = width() - m.left() - m.right();
     if (shadowColor_.isValid()) {
         TextStyle shadow = style_;
         shadow.color = shadowColor_;
-        paintText(&p, kit_, shadow, runs_, QPointF(0, shadowDy_), width());
+        shadow.halo = false;
+        paintText(&p, kit_, shadow, runs_, origin + QPointF(0, shadowDy_), w);
     }
-    paintText(&p, kit_, style_, runs_, QPointF(0, 0), width());
+    paintText(&p, kit_, style_, runs_, origin, w);
 }
 
 double logoFontPx(int windowWidth) {

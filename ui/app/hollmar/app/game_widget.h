@@ -104,6 +104,8 @@ class GameWidget final : public QWidget, public GameHost {
   private:
     void watchWindow();
     void selectShownKey();
+    // Ends a press whose release will not come (the drag is dropped, nothing is moved).
+    void cancelPointer();
     double frameIntervalMs() const;
 
     GameAppServices services_;

@@ -39,6 +39,8 @@ ButtonLook buttonLook(ButtonKinds kinds);
 // A pressable button: label, optional second line or a piece image, one of the kinds.
 // While pressed it sits 3 px lower on a 1 px ledge (80 ms), under a hovering pointer it is
 // 10 % brighter (0.15 s), disabled it is drawn at 0.45 opacity and stays put.
+// Its size hint is the box alone: the ledge (and the pressed drop) reach below it as an
+// overflow of the layout slot, so a layout that honours overflowOf() gives it the room.
 class Button : public ActionControl {
     Q_OBJECT
   public:
@@ -65,6 +67,10 @@ class Button : public ActionControl {
     bool isDone() const { return done_; }
     ButtonKinds kinds() const { return kinds_; }
     const ButtonLook& look() const { return look_; }
+    void setLook(const ButtonLook& look);
+    // A soft dark halo behind the label, for a button without fill over the board.
+    void setHalo(bool on);
+    bool hasHalo() const { return halo_; }
 
     // The current state of the transitions, at the kit's clock.
     double pressOffset() const;  // 0 .. 3 px down
@@ -87,6 +93,8 @@ class Button : public ActionControl {
 
   private:
     void paintBody(QPainter& p, double offset, double ledge) const;
+    // How far the painting reaches below the box: the ledge, or the pressed drop.
+    double overhang() const;
     double contentHeight(double width) const;
     double textWidthFor(double width) const;
 
@@ -96,6 +104,7 @@ class Button : public ActionControl {
     QImage image_;
     QSizeF imageSize_;
     bool done_ = false;
+    bool halo_ = false;
     Tween press_{0, PRESS_MS};
     Tween hover_{0, HOVER_MS};
 };

@@ -88,7 +88,17 @@ class TopRow : public QWidget {
     void addLeft(QWidget* w);
     void addRight(QWidget* w);
 
+    // The row is as tall as its items; it reaches this far lower for their overflow.
+    static constexpr int OVERFLOW_ROOM = 4;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+  protected:
+    bool event(QEvent* e) override;
+
   private:
+    // The row layouts place items at their sizes; this adds each item's overflow after them.
+    void addOverflows();
     class QHBoxLayout* left_;
     class QHBoxLayout* right_;
 };

@@ -36,7 +36,8 @@ class PanelLayer : public QWidget {
     PanelLayer(StyleKit& kit, QWidget* parent);
 
     // Replaces the content with frame (taking ownership), sets the backdrop, scrolls to the
-    // top and shows the layer.
+    // top and shows the layer. Without a backdrop, the frame's free texts and the labels of
+    // its buttons without fill get halos (they lie over the board's squares).
     void showScreen(ScreenFrame* frame, Backdrop backdrop);
     // Hides the layer and discards its content.
     void close();

@@ -25,7 +25,12 @@ struct TextStyle {
     Qt::Alignment align = Qt::AlignLeft;
     double opacity = 1;
     double extraAbove = 0;  // room above the text, on top of the usual gap
+    // A soft dark halo around the glyphs, for text over the board's light and dark squares
+    // (screens without a backdrop). It reaches TEXT_HALO_REACH past the text's box.
+    bool halo = false;
 };
+
+inline constexpr double TEXT_HALO_REACH = 7;
 
 // The text styles of the screens.
 TextStyle headingStyle();
@@ -74,6 +79,9 @@ class StyledText : public QWidget {
     void setStyle(const TextStyle& style);
     const TextStyle& style() const { return style_; }
     void setShadow(QColor color, double dy);
+    // Halo on: the text gets a soft dark ground of its own, which reaches past the widget's
+    // box as an overflow (the text is painted that far inside the widget).
+    void setHalo(bool on);
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int w) const override;
