@@ -31,6 +31,21 @@ void addShellCommands(DebugChannel& channel, MainWindow& window) {
         QTimer::singleShot(0, &window, [&window] { window.close(); });
         return {{"closing", true}};
     });
+    // Hiding and minimising as the desktop would, so that what pauses then can be watched.
+    channel.addCommand("window", [&window](const nlohmann::json& request) -> nlohmann::json {
+        const auto arg = request.find("arg");
+        const std::string how =
+            arg != request.end() && arg->is_string() ? arg->get<std::string>() : "";
+        if (how == "hide")
+            window.hide();
+        else if (how == "minimize")
+            window.showMinimized();
+        else if (how == "show")
+            window.showNormal();
+        else if (!how.empty())
+            return {{"error", "usage: window [show|hide|minimize]"}};
+        return {{"visible", window.isVisible()}, {"minimized", window.isMinimized()}};
+    });
 }
 
 }  // namespace hollmar
