@@ -1,0 +1,158 @@
+"""CPU of the real program over 10 s in one scenario, from /proc/<pid>/stat (utime + stime).
+
+usage: python3 tools/cpu_figures.py build/shell/hollmar <scenario>...
+  menu-idle menu-slide menu-flash menu-hint  leave for the menu from an idle board, during a
+                                             move's slide, during the wrong-move flash of a
+                                             puzzle, with the hint arrow up; then measure
+  board-idle                                 a two-player board, effect off
+  snow snow-off snow-reduced                 snow over an idle two-player board; the effect
+                                             off; the desktop asking for less motion
+  snow-hidden snow-minimized                 snow, the window hidden or minimised
+Each scenario runs its own program in a fresh data folder, offscreen, with the debug switch
+on. With PROBES set to perf events (uprobes made with `perf probe -x <binary> --add
+name=<mangled function>`), their counts over the same 10 s are printed too.
+"""
+import json, os, shutil, socket, sqlite3, subprocess, sys, tempfile, time
+
+TCK = os.sysconf('SC_CLK_TCK')
+
+
+class Program:
+    def __init__(self, binary, reduced):
+        home = self.home = tempfile.mkdtemp(prefix='hollmar-cpu-')
+        data = os.path.join(home, 'data')
+        os.makedirs(os.path.join(data, 'hollmar'))
+        db = sqlite3.connect(os.path.join(data, 'hollmar', 'store.sqlite3'))
+        db.execute('CREATE TABLE kv (key TEXT PRIMARY KEY NOT NULL, value TEXT NOT NULL) WITHOUT ROWID')
+        db.execute("INSERT INTO kv VALUES ('hollmar.debug', '1')")
+        db.commit()
+        db.close()
+        cfg = os.path.join(home, 'cfg')
+        os.makedirs(cfg)
+        # The desktop's motion setting as KDE keeps it (read before gsettings).
+        with open(os.path.join(cfg, 'kdeglobals'), 'w') as f:
+            f.write('[KDE]\nAnimationDurationFactor=%s\n' % ('0' if reduced else '1'))
+        env = dict(os.environ, HOME=home, XDG_DATA_HOME=data, XDG_CONFIG_HOME=cfg,
+                   QT_QPA_PLATFORM='offscreen')
+        self.p = subprocess.Popen([binary], env=env, stderr=subprocess.DEVNULL)
+        path = os.path.join(data, 'hollmar', 'debug.sock')
+        self.s = socket.socket(socket.AF_UNIX)
+        for _ in range(300):
+            try:
+                self.s.connect(path)
+                break
+            except OSError:
+                time.sleep(0.1)
+        else:
+            raise SystemExit('no debug channel')
+        self.f = self.s.makefile('rw')
+
+    def cmd(self, line, quiet=False):
+        self.f.write(line + '\n')
+        self.f.flush()
+        answer = json.loads(self.f.readline())
+        if not answer.get('ok') and not quiet:
+            print('  refused:', line, answer, file=sys.stderr)
+        return answer
+
+    def ticks(self):
+        with open('/proc/%d/stat' % self.p.pid) as f:
+            st = f.read().rsplit(')', 1)[1].split()
+        return int(st[11]) + int(st[12])  # utime + stime
+
+    def end(self):
+        self.p.kill()
+        self.p.wait()
+        shutil.rmtree(self.home, ignore_errors=True)
+
+
+def wrong_move(prog):
+    """Plays the first legal move of the puzzle that does not win it: the red flash."""
+    fen = prog.cmd('state')['state']['fen']
+    board, side = fen.split()[0], fen.split()[1]
+    squares = []
+    for r, row in enumerate(board.split('/')):
+        f = 0
+        for ch in row:
+            if ch.isdigit():
+                f += int(ch)
+                continue
+            if (ch.isupper()) == (side == 'w'):
+                squares.append('abcdefgh'[f] + str(8 - r))
+            f += 1
+    for a in squares:
+        for t in range(64):
+            b = 'abcdefgh'[t % 8] + str(t // 8 + 1)
+            answer = prog.cmd('move %s%s' % (a, b), quiet=True)
+            if answer.get('ok'):
+                if answer['state']['ended']:
+                    raise SystemExit('the first legal move won the puzzle; pick another')
+                print('  wrong move', a + b, 'flash', answer['state'].get('busy'), file=sys.stderr)
+                return a + b
+
+
+def run(binary, scenario):
+    prog = Program(binary, reduced=scenario == 'snow-reduced')
+    time.sleep(3)  # start-up done
+    if scenario.startswith('menu-') or scenario == 'board-idle':
+        prog.cmd('layer.act fx off')  # the board alone
+        if scenario == 'menu-flash':
+            prog.cmd('puzzle 0 0')
+            time.sleep(1)
+            wrong_move(prog)
+        elif scenario == 'menu-slide':
+            prog.cmd('start friend')
+            time.sleep(1)
+            prog.cmd('move g1f3')
+        elif scenario == 'menu-hint':
+            prog.cmd('start ai 0 white')
+            time.sleep(1)
+            prog.cmd('hint')
+            for _ in range(100):  # the arrow shows once the engine has answered
+                if 'hint' in prog.cmd('state')['state']:
+                    break
+                time.sleep(0.05)
+            else:
+                raise SystemExit('no hint arrow')
+        else:
+            prog.cmd('start friend')
+            time.sleep(1)
+        if scenario != 'board-idle':
+            prog.cmd('menu')
+    else:
+        prog.cmd('layer.setNow 2027-01-12')  # winter: snow
+        if scenario == 'snow-off':
+            prog.cmd('layer.act fx off')
+        prog.cmd('start friend')
+        if scenario == 'snow-hidden':
+            prog.cmd('window hide')
+        elif scenario == 'snow-minimized':
+            prog.cmd('window minimize')
+    time.sleep(2)
+    fx0 = prog.cmd('layer.fx').get('frames', 0)
+    t0 = prog.ticks()
+    frames = ''
+    if os.environ.get('PROBES'):
+        # Calls of the board's and the particle layer's frame step, counted by uprobes made
+        # with `perf probe -x <binary> --add boardframe=... --add ambientframe=...`.
+        out = subprocess.run(['perf', 'stat', '-x', ',', '-e', os.environ['PROBES'],
+                              '-p', str(prog.p.pid), '--', 'sleep', '10'],
+                             capture_output=True, text=True).stderr
+        frames = '  frames ' + ' '.join(
+            l.split(',')[2].split(':')[-1] + '=' + l.split(',')[0]
+            for l in out.splitlines() if 'probe' in l)
+    else:
+        time.sleep(10)
+    t1 = prog.ticks()
+    fx = prog.cmd('layer.fx')
+    frames += '  particles drawn %d times (%s, %d particles)' % (
+        fx.get('frames', 0) - fx0, fx.get('kind'), fx.get('particles', 0))
+    load = ' '.join(open('/proc/loadavg').read().split()[:3])
+    print('%-15s %4d ticks/10 s  %5.1f %% of one core   load %s%s' %
+          (scenario, t1 - t0, 100.0 * (t1 - t0) / TCK / 10, load, frames), flush=True)
+    prog.end()
+
+
+if __name__ == '__main__':
+    for name in sys.argv[2:]:
+        run(sys.argv[1], name)
