@@ -173,22 +173,6 @@ class HeroRow final : public QWidget {
     QWidget* column_;
 };
 
-class Column final : public QWidget {
-  public:
-    explicit Column(int gap) : layout_(new style::ColumnLayout(this, gap)) {
-        QSizePolicy sp(QSizePolicy::Preferred, QSizePolicy::Preferred);
-        sp.setHeightForWidth(true);
-        setSizePolicy(sp);
-    }
-    void add(QWidget* w, Qt::Alignment a = {}) { layout_->addWidget(w, a); }
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int w) const override { return layout_->heightForWidth(w); }
-    QSize sizeHint() const override { return {300, heightForWidth(300)}; }
-
-  private:
-    style::ColumnLayout* layout_;
-};
-
 style::TileGrid* itemGrid() {
     auto* grid = new style::TileGrid(8);
     grid->setMinColumnWidth(118);
@@ -265,14 +249,15 @@ QWidget* seasonView(style::StyleKit& kit, const ViewModel& m, const ActFn& act) 
     meta::SeasonProgress progress;
     if (auto it = m.wallet.seasons.find(c.key); it != m.wallet.seasons.end()) progress = it->second;
 
-    auto* texts = new Column(4);
-    texts->add(new StyledText(kit, qs(c.season.tagline), viewText(17, true, viewcolours::text)));
-    texts->add(new StyledText(kit, seasonLine(c.daysLeft, progress.pts),
-                              viewText(13, false, viewcolours::muted)));
+    auto* texts = new ColumnBox(4, 0, 300);
+    texts->addWidget(
+        new StyledText(kit, qs(c.season.tagline), viewText(17, true, viewcolours::text)));
+    texts->addWidget(new StyledText(kit, seasonLine(c.daysLeft, progress.pts),
+                                    viewText(13, false, viewcolours::muted)));
     const double last = m.track.empty() ? 1 : std::max(1, m.track.back().pts);
     const int percent = int(std::lround(std::min(1.0, double(progress.pts) / last) * 100));
-    texts->add(new ProgressBar(percent, m.accent));
-    texts->add(
+    texts->addWidget(new ProgressBar(percent, m.accent));
+    texts->addWidget(
         new StyledText(kit, seasonHint(m.gameTitle), viewText(12, false, viewcolours::muted)));
     auto* hero = new HeroRow(new PictureBox(HeroRow::SIDE, 18, seasonPicture(c.season)), texts);
     hero->setObjectName(QStringLiteral("hero"));

@@ -52,25 +52,27 @@ void wireAction(style::ActionControl* c, const QString& action, const QString& a
 
 // ---- ViewPanel ----
 
-ViewPanel::ViewPanel(QWidget* parent)
-    : QWidget(parent), column_(new style::ColumnLayout(this, GAP)) {
-    column_->setContentsMargins(PADDING, PADDING, PADDING, PADDING);
+ColumnBox::ColumnBox(int gap, int margin, int hintWidth, QWidget* parent)
+    : QWidget(parent), column_(new style::ColumnLayout(this, gap)), hintWidth_(hintWidth) {
+    column_->setContentsMargins(margin, margin, margin, margin);
     QSizePolicy sp(QSizePolicy::Preferred, QSizePolicy::Preferred);
     sp.setHeightForWidth(true);
     setSizePolicy(sp);
 }
 
-void ViewPanel::addWidget(QWidget* w, Qt::Alignment align) {
+void ColumnBox::addWidget(QWidget* w, Qt::Alignment align) {
     column_->addWidget(w, align);
 }
 
-int ViewPanel::heightForWidth(int w) const {
+int ColumnBox::heightForWidth(int w) const {
     return column_->heightForWidth(w);
 }
 
-QSize ViewPanel::sizeHint() const {
-    return {460, heightForWidth(460)};
+QSize ColumnBox::sizeHint() const {
+    return {hintWidth_, heightForWidth(hintWidth_)};
 }
+
+ViewPanel::ViewPanel(QWidget* parent) : ColumnBox(GAP, PADDING, 460, parent) {}
 
 void ViewPanel::paintEvent(QPaintEvent*) {
     QPainter p(this);
@@ -502,24 +504,7 @@ void TierRow::paintEvent(QPaintEvent*) {
 
 // ---- KeyBox ----
 
-KeyBox::KeyBox(QWidget* parent) : QWidget(parent), column_(new style::ColumnLayout(this, 8)) {
-    column_->setContentsMargins(16, 16, 16, 16);
-    QSizePolicy sp(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    sp.setHeightForWidth(true);
-    setSizePolicy(sp);
-}
-
-void KeyBox::addWidget(QWidget* w, Qt::Alignment align) {
-    column_->addWidget(w, align);
-}
-
-int KeyBox::heightForWidth(int w) const {
-    return column_->heightForWidth(w);
-}
-
-QSize KeyBox::sizeHint() const {
-    return {300, heightForWidth(300)};
-}
+KeyBox::KeyBox(QWidget* parent) : ColumnBox(8, 16, 300, parent) {}
 
 void KeyBox::paintEvent(QPaintEvent*) {
     QPainter p(this);

@@ -37,22 +37,31 @@ void wireAction(style::ActionControl* c, const QString& action, const QString& a
 
 // The panel every view sits in: a dark blue gradient, a faint border, corners 22 and 16 of
 // inner spacing around a column of the view's parts.
-class ViewPanel : public QWidget {
+// A column of widgets, full width and `gap` apart inside `margin`, whose height follows its
+// width; `hintWidth` is the width it asks for when nothing else decides.
+class ColumnBox : public QWidget {
     Q_OBJECT
   public:
-    static constexpr int PADDING = 16, GAP = 14;
-    explicit ViewPanel(QWidget* parent = nullptr);
+    ColumnBox(int gap, int margin, int hintWidth, QWidget* parent = nullptr);
     void addWidget(QWidget* w, Qt::Alignment align = {});
     style::ColumnLayout* column() const { return column_; }
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int w) const override;
     QSize sizeHint() const override;
 
-  protected:
-    void paintEvent(QPaintEvent*) override;
-
   private:
     style::ColumnLayout* column_;
+    int hintWidth_;
+};
+
+class ViewPanel : public ColumnBox {
+    Q_OBJECT
+  public:
+    static constexpr int PADDING = 16, GAP = 14;
+    explicit ViewPanel(QWidget* parent = nullptr);
+
+  protected:
+    void paintEvent(QPaintEvent*) override;
 };
 
 // Green and 30 high ("Use", "Claim", a gem price); gold while the item is in use ("Using").
@@ -286,20 +295,13 @@ class TierRow : public QWidget {
 };
 
 // The dashed box holding the player key.
-class KeyBox : public QWidget {
+class KeyBox : public ColumnBox {
     Q_OBJECT
   public:
     explicit KeyBox(QWidget* parent = nullptr);
-    void addWidget(QWidget* w, Qt::Alignment align = {});
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int w) const override;
-    QSize sizeHint() const override;
 
   protected:
     void paintEvent(QPaintEvent*) override;
-
-  private:
-    style::ColumnLayout* column_;
 };
 
 // A single-line text in the panel's look: size, weight, colour, optional centring.
