@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QBackingStore>
 #include <QPainter>
+#include <QTest>
+#include <cmath>
 #include <deque>
 #include <memory>
 
@@ -232,6 +235,45 @@ TEST(Ambient, PaintsItsSpritesOverTheWindow) {
     // The gold second colour at 80 % over black.
     EXPECT_TRUE(near(shot.pixelColor(c.toPoint()), QColor(179, 130, 30), 20));
     EXPECT_EQ(shot.pixelColor(5, 5), QColor(Qt::black));
+}
+
+// Each frame repaints only where particles were and are; what the window shows after many
+// frames must be what a fresh paint of the whole window gives: no trails left behind, also
+// where a particle was last drawn before it left and was replaced.
+TEST(Ambient, FramesLeaveNoTrails) {
+    Rig rig(400, 300);
+    QPalette black;
+    black.setColor(QPalette::Window, Qt::black);
+    rig.window->setPalette(black);
+    rig.window->setAutoFillBackground(true);
+    for (int i = 0; i < 400; ++i) rig.random.values->push_back(std::fmod(i * 0.618034, 1.0));
+    rig.layer->set("snow", MotifPalette::winter());
+    auto shows = [&] {
+        auto* shown = dynamic_cast<QImage*>(rig.window->backingStore()->paintDevice());
+        EXPECT_NE(shown, nullptr);
+        if (!shown) return QImage();
+        return shown->copy(0, 0, 400, 300);
+    };
+    auto step = [&] {
+        rig.clock.advance(17);
+        QTest::qWait(8);  // the window takes each frame's repaint on its own
+    };
+    const std::vector<AmbientLayer::Particle> start = rig.layer->particles();
+    for (int i = 0; i < 60; ++i) step();
+    for (std::size_t i = 0; i < start.size(); ++i)
+        EXPECT_GT(std::abs(rig.layer->particles()[i].y - start[i].y), 10) << i;
+    EXPECT_EQ(shows(), rig.window->grab().toImage().convertToFormat(QImage::Format_RGB32));
+
+    auto& ps = const_cast<std::vector<AmbientLayer::Particle>&>(rig.layer->particles());
+    ps[0].x = 200;
+    ps[0].y = 150;
+    step();
+    const QImage drawn = shows();
+    ps[0].x = -45;  // gone past the left edge: replaced at the top on the next frame
+    step();
+    const QImage cleared = shows();
+    EXPECT_NE(cleared.pixel(200, 150), drawn.pixel(200, 150));
+    EXPECT_EQ(cleared, rig.window->grab().toImage().convertToFormat(QImage::Format_RGB32));
 }
 
 TEST(Ambient, HiddenWindowRunsNoFramesAndResumesWhereItStopped) {

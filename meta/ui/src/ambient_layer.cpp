@@ -84,6 +84,7 @@ void AmbientLayer::set(const QString& kind, const MotifPalette& palette, bool go
     cancelFrame();
     update(drawnRegion());
     drawn_.clear();
+    shown_.clear();
     sprites_.clear();
     if (kind_ == "none") {
         hide();
@@ -177,6 +178,7 @@ void AmbientLayer::size(int width, int height) {
     setGeometry(0, 0, int(W_), int(H_));
     // A resized surface starts empty; the next frame draws it again.
     drawn_.clear();
+    shown_.clear();
     update();
 }
 
@@ -211,40 +213,78 @@ void AmbientLayer::windowShown() {
     scheduleFrame();
 }
 
+namespace {
+
+// The pixels a sprite can touch: a turned square reaches at most r * sqrt 2 from its
+// centre; 2 px more for smoothing.
+QRect reachOf(QPointF centre, double r) {
+    const double reach = r * 1.415 + 2;
+    return QRectF(centre.x() - reach, centre.y() - reach, 2 * reach, 2 * reach).toAlignedRect();
+}
+
+// The union of many rectangles, merged in pairs: adding them one at a time to a growing
+// region costs the square of their number.
+QRegion unite(const std::vector<QRect>& rects) {
+    std::vector<QRegion> parts(rects.begin(), rects.end());
+    while (parts.size() > 1) {
+        std::vector<QRegion> merged;
+        merged.reserve((parts.size() + 1) / 2);
+        for (std::size_t i = 0; i + 1 < parts.size(); i += 2)
+            merged.push_back(parts[i].united(parts[i + 1]));
+        if (parts.size() % 2) merged.push_back(std::move(parts.back()));
+        parts = std::move(merged);
+    }
+    return parts.empty() ? QRegion() : parts.front();
+}
+
+}  // namespace
+
 void AmbientLayer::frame(double t) {
     const double dt = std::clamp((t - last_) / 1000, 0.0, MAX_STEP_S);
     last_ = t;
     if (windowHidden()) return;
     ++frames_;
-    QRegion dirty = drawnRegion();
+    // What to repaint: each particle's old place and its new one, as one rectangle while
+    // they overlap (a particle moves a pixel or so a frame).
+    std::vector<QRect> dirty;
+    dirty.reserve(2 * ps_.size());
+    std::vector<QRect> before = std::move(shown_);
+    before.resize(ps_.size());
+    shown_.assign(ps_.size(), QRect());
     drawn_.clear();
     const bool swing = swinging(kind_);
     const double opacity = kind_ == "sunbeams" ? 0.22 : kind_ == "lanterns" ? 0.75 : 0.8;
-    for (Particle& q : ps_) {
+    for (std::size_t i = 0; i < ps_.size(); ++i) {
+        Particle& q = ps_[i];
         q.ph += dt;
         q.x += (q.vx + 12 * std::sin(1.3 * q.ph)) * dt;
         q.y += q.vy * dt;
         q.rot += q.vr * dt;
+        const QRect& was = before[i];
         if (q.y > H_ + 30 || q.y < -40 || q.x < -40 || q.x > W_ + 40) {
             q = spawn(false);
+            if (!was.isNull()) dirty.push_back(was);
             continue;
         }
         drawn_.push_back(
             {q.k, QPointF(q.x, q.y), q.r, swing ? std::sin(q.ph) * 0.2 : q.rot, opacity});
+        const QRect now = reachOf(QPointF(q.x, q.y), q.r);
+        shown_[i] = now;
+        if (was.intersects(now)) {
+            dirty.push_back(was.united(now));
+        } else {
+            if (!was.isNull()) dirty.push_back(was);
+            dirty.push_back(now);
+        }
     }
-    dirty += drawnRegion();
-    update(dirty);
+    update(unite(dirty));
 }
 
 QRegion AmbientLayer::drawnRegion() const {
-    QRegion region;
-    for (const Drawn& d : drawn_) {
-        // A turned square reaches at most r * sqrt 2 from its centre; 2 px for smoothing.
-        const double reach = d.r * 1.415 + 2;
-        region += QRectF(d.centre.x() - reach, d.centre.y() - reach, 2 * reach, 2 * reach)
-                      .toAlignedRect();
-    }
-    return region;
+    std::vector<QRect> rects;
+    rects.reserve(drawn_.size());
+    for (const Drawn& d : drawn_) rects.push_back(reachOf(d.centre, d.r));
+    return unite(rects);
 }
 
 void AmbientLayer::paintParticles(QPainter& p) const {

@@ -122,6 +122,33 @@ TEST_F(GameWidgetTest, FramesPaintTheBoardIntoTheSurface) {
     EXPECT_GT(c.red(), c.blue() + 30) << c.name().toStdString();  // wood, not the background
 }
 
+// Particles over the board repaint many small scattered spots at once; those spots must
+// show exactly what a repaint of the whole widget shows there, and nothing elsewhere.
+TEST_F(GameWidgetTest, RepaintsOfScatteredSpotsMatchTheWholePicture) {
+    game().friendGame();
+    QTest::qWait(500);  // the board settles
+    QRegion spots;
+    for (int i = 0; i < 40; ++i) spots += QRect(37 + (i * 173) % 900, 29 + (i * 97) % 740, 23, 19);
+    ASSERT_GT(spots.rectCount(), 30);
+    auto render = [&](const QRegion& region) {
+        QImage img(widget->size(), QImage::Format_ARGB32_Premultiplied);
+        img.fill(Qt::magenta);
+        // render() puts the region's bounding box at the offset given
+        widget->render(&img, region.boundingRect().topLeft(), region, {});
+        return img;
+    };
+    const QImage whole = render(QRegion(widget->rect()));
+    const QImage spotted = render(spots);
+    int wrong = 0;
+    for (int y = 0; y < whole.height(); ++y)
+        for (int x = 0; x < whole.width(); ++x) {
+            const QRgb want =
+                spots.contains(QPoint(x, y)) ? whole.pixel(x, y) : QColor(Qt::magenta).rgba();
+            wrong += spotted.pixel(x, y) != want;
+        }
+    EXPECT_EQ(wrong, 0);
+}
+
 TEST_F(GameWidgetTest, MinimisingOrUnloadingStoresTheGame) {
     game().newAi(0, 0);
     QTest::mouseClick(widget, Qt::LeftButton, {}, at("d2"));

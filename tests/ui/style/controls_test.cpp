@@ -1,9 +1,11 @@
+#include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
 
 #include "hollmar/style/elements.h"
 #include "hollmar/style/frame.h"
 #include "hollmar/style/palette.h"
+#include "hollmar/style/text.h"
 #include "kit_fixture.h"
 
 namespace hollmar::style {
@@ -111,6 +113,44 @@ TEST_F(ControlsTest, PieceStageBobsWithStaggeredStarts) {
     advance(200);
     EXPECT_NEAR(stage.pieceOffset(2), -6, 1e-9);
     EXPECT_NEAR(stage.pieceOffset(0), bobOffset(1600), 1e-9);
+}
+
+// Paragraphs are laid out once and kept; each thing that changes the layout or its
+// colours must give a paragraph of its own.
+TEST_F(ControlsTest, KeptParagraphsFollowTextRunsAndWidth) {
+    const TextStyle style{20, false, Qt::white};
+    auto picture = [&](const std::vector<TextRun>& runs, double width) {
+        QImage img(200, 120, QImage::Format_ARGB32_Premultiplied);
+        img.fill(Qt::black);
+        QPainter p(&img);
+        paintText(&p, kit, style, runs, QPointF(0, 0), width);
+        return img;
+    };
+    auto hasColour = [](const QImage& img, auto test) {
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                if (test(img.pixelColor(x, y))) return true;
+        return false;
+    };
+    auto reddish = [](const QColor& c) { return c.red() > 150 && c.green() < 80; };
+    auto bluish = [](const QColor& c) { return c.blue() > 150 && c.red() < 80; };
+
+    const QImage plain = picture({{"rook takes"}}, 200);
+    const QImage red = picture({{"rook "}, {"takes", false, Qt::red}}, 200);
+    const QImage blue = picture({{"rook "}, {"takes", false, Qt::blue}}, 200);
+    EXPECT_FALSE(hasColour(plain, reddish));
+    EXPECT_TRUE(hasColour(red, reddish));
+    EXPECT_FALSE(hasColour(blue, reddish));
+    EXPECT_TRUE(hasColour(blue, bluish));
+    EXPECT_NE(picture({{"rook "}, {"takes", true}}, 200), plain);  // bold run
+    EXPECT_EQ(picture({{"rook takes"}}, 200), plain);
+
+    // A narrower width wraps the same words onto two lines.
+    EXPECT_DOUBLE_EQ(textHeight(kit, style, {{"rook takes"}}, 200), 24);
+    EXPECT_DOUBLE_EQ(textHeight(kit, style, {{"rook takes"}}, 60), 48);
+    TextStyle big = style;
+    big.px = 40;
+    EXPECT_GT(textWidth(kit, big, "rook"), 1.8 * textWidth(kit, style, "rook"));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <functional>
 
 #include "kit_fixture.h"
 
@@ -74,6 +75,55 @@ TEST_F(HudTest, ThinkingPulsePeaksAtMidCycle) {
     advance(275);
     bar->setThinking(false);
     EXPECT_DOUBLE_EQ(bar->pulse(), 0);
+}
+
+// The bars and buttons keep their pictures between paints (they repaint under the moving
+// particles); whatever changes what they show must give the picture a fresh bar would paint.
+TEST_F(HudTest, KeptPicturesFollowWhatTheyShow) {
+    QImage pawn(18, 18, QImage::Format_ARGB32_Premultiplied);
+    pawn.fill(QColor(200, 40, 40));
+    QImage knight = pawn;
+    knight.fill(QColor(40, 200, 40));
+    const std::vector<std::function<void(PlayerBar&)>> states = {
+        [](PlayerBar& b) { b.setPlayer("White", false, QImage()); },
+        [](PlayerBar& b) { b.setPlayer("Black", true, QImage()); },
+        [&](PlayerBar& b) { b.setCaptures({pawn}); },
+        [&](PlayerBar& b) {
+            b.setCaptures({pawn, knight});
+        },
+        [](PlayerBar& b) { b.setMaterial("+3"); },
+        [](PlayerBar& b) { b.setMaterial(""); },
+    };
+    QWidget window;
+    auto* bar = new PlayerBar(kit, &window);
+    bar->place(0, 0, 400);
+    window.show();
+    QImage before = snapshot(bar);
+    for (std::size_t i = 0; i < states.size(); ++i) {
+        states[i](*bar);
+        QWidget freshWindow;
+        auto* fresh = new PlayerBar(kit, &freshWindow);
+        fresh->place(0, 0, 400);
+        for (std::size_t j = 0; j <= i; ++j) states[j](*fresh);
+        const QImage now = snapshot(bar);
+        EXPECT_EQ(now, snapshot(fresh)) << "state " << i;
+        EXPECT_NE(now, before) << "state " << i;
+        before = now;
+    }
+
+    // A button painted before the game's faces arrive shows them once they have.
+    Fonts fallback;
+    StyleKit early(clock);
+    early.fonts().setFaces(fallback.regular(), fallback.bold());
+    ToolButton button(early, ToolIcon::Hint, "Hint");
+    button.resize(120, 60);
+    const QImage plain = snapshot(&button);
+    early.fonts().setFaces(kit.fonts().regular(), kit.fonts().bold());
+    ToolButton freshButton(kit, ToolIcon::Hint, "Hint");
+    freshButton.resize(120, 60);
+    const QImage faced = snapshot(&button);
+    EXPECT_NE(faced, plain);
+    EXPECT_EQ(faced, snapshot(&freshButton));
 }
 
 }  // namespace

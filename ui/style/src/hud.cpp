@@ -101,8 +101,10 @@ QSize ToolButton::sizeHint() const {
 
 void ToolButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    paintFiltered(p, size(), devicePixelRatioF(), 1, 1, isEnabled() ? 1 : DISABLED_OPACITY,
-                  [this](QPainter& q) {
+    // Kept: the buttons sit under the particles and repaint with every frame of them.
+    // Opacity applies to the picture as a whole.
+    picture_.draw(p, size(), devicePixelRatioF(), fontFor(kit(), TOOL_LABEL).key(),
+                  isEnabled() ? 1 : DISABLED_OPACITY, [this](QPainter& q) {
                       const QRectF r = rect();
                       paintPanel(q, r, 16, rgba(10, 10, 10, 0.5), rgba(255, 255, 255, 0.15), 2);
                       const double block = 26 + 2 + 13 * 1.2;
@@ -312,6 +314,21 @@ QRect PlayerBar::barRect() const {
 
 void PlayerBar::paintEvent(QPaintEvent*) {
     QPainter p(this);
+    if (thinking_) {  // the pulse changes the picture on every frame
+        paintBar(p);
+        kit_.animate(this);
+        return;
+    }
+    // Kept while nothing shown changes: the bars sit under the particles and repaint with
+    // every frame of them.
+    QString key = fontFor(kit_, BAR_NAME).key() + QLatin1Char('|') + name_ + QLatin1Char('|') +
+                  material_ + QLatin1Char('|') + QString::number(black_) + QLatin1Char('|') +
+                  QString::number(piece_.cacheKey());
+    for (const QImage& c : captures_) key += QLatin1Char('|') + QString::number(c.cacheKey());
+    picture_.draw(p, size(), devicePixelRatioF(), key, 1, [this](QPainter& q) { paintBar(q); });
+}
+
+void PlayerBar::paintBar(QPainter& p) {
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     const QRectF bar(GLOW_ROOM.left(), GLOW_ROOM.top(),
                      width() - GLOW_ROOM.left() - GLOW_ROOM.right(), HEIGHT);
@@ -336,7 +353,6 @@ void PlayerBar::paintEvent(QPaintEvent*) {
         paintText(&p, kit_, BAR_MATERIAL, {{material_}},
                   QPointF(x + (captures_.empty() ? 0 : 9), cy - 12 * 1.2 / 2), 200);
     p.restore();
-    if (thinking_) kit_.animate(this);
 }
 
 }  // namespace hollmar::style

@@ -1,11 +1,13 @@
 #include "hollmar/style/text.h"
 
+#include <QHash>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTextLayout>
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "hollmar/style/frame.h"
 #include "hollmar/style/palette.h"
@@ -129,8 +131,40 @@ void paintHalo(QPainter& p, const StyleKit& kit, TextStyle style, std::vector<Te
 
 }  // namespace
 
-double paintText(QPainter* p, const StyleKit& kit, const TextStyle& style,
-                 const std::vector<TextRun>& runs, QPointF at, double width) {
+namespace {
+
+// A paragraph laid out once: shaping text is far dearer than drawing its glyphs, and the
+// same few paragraphs are painted again and again (a widget under moving particles repaints
+// many times a second).
+struct LaidOut {
+    QTextLayout layout;
+    double height = 0;
+};
+
+QString layoutKey(const QFont& font, const TextStyle& style, const std::vector<TextRun>& runs,
+                  double width) {
+    QString key = font.key();
+    // Lengths to 1/1024 px: finer than any layout can tell apart.
+    auto fixed = [](double v) { return QString::number(std::llround(v * 1024)); };
+    key += QLatin1Char('|') + QString::number(int(style.align)) + QLatin1Char('|') +
+           fixed(style.px * style.lineHeight) + QLatin1Char('|') + fixed(std::max(1.0, width));
+    for (const TextRun& r : runs) {
+        key += QLatin1Char('|') + QString::number(r.bold && !style.bold) +
+               QString::number(r.color.isValid() ? qint64(r.color.rgba64()) : -1) +
+               QLatin1Char(':') + QString::number(r.text.size()) + QLatin1Char(':') + r.text;
+    }
+    return key;
+}
+
+std::shared_ptr<const LaidOut> layOut(const StyleKit& kit, const TextStyle& style,
+                                      const std::vector<TextRun>& runs, double width) {
+    const QFont font = fontFor(kit, style);
+    // Painting happens on the interface thread; a thread of its own gets a cache of its own.
+    thread_local QHash<QString, std::shared_ptr<const LaidOut>> cache;
+    constexpr qsizetype CACHE_MAX = 256;
+    const QString key = layoutKey(font, style, runs, width);
+    if (auto found = cache.constFind(key); found != cache.constEnd()) return found.value();
+
     QString text;
     QList<QTextLayout::FormatRange> formats;
     TextStyle boldStyle = style;
@@ -150,11 +184,15 @@ double paintText(QPainter* p, const StyleKit& kit, const TextStyle& style,
     // Line breaks in the text are kept as paragraph breaks.
     text.replace(QLatin1Char('\n'), QChar::LineSeparator);
 
-    QTextLayout layout(text, fontFor(kit, style));
+    auto out = std::make_shared<LaidOut>();
+    QTextLayout& layout = out->layout;
+    layout.setText(text);
+    layout.setFont(font);
     QTextOption option(style.align);
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);
     layout.setFormats(formats);
+    layout.setCacheEnabled(true);  // keep the shaped glyphs for drawing
     const double lineBox = style.px * style.lineHeight;
     double y = 0;
     layout.beginLayout();
@@ -165,19 +203,40 @@ double paintText(QPainter* p, const StyleKit& kit, const TextStyle& style,
         y += lineBox;
     }
     layout.endLayout();
+    out->height = y;
+    if (cache.size() >= CACHE_MAX) cache.clear();
+    cache.insert(key, out);
+    return out;
+}
+
+}  // namespace
+
+double paintText(QPainter* p, const StyleKit& kit, const TextStyle& style,
+                 const std::vector<TextRun>& runs, QPointF at, double width) {
+    const std::shared_ptr<const LaidOut> laid = layOut(kit, style, runs, width);
+    const double y = laid->height;
     if (p && style.halo) paintHalo(*p, kit, style, runs, at, width, y);
     if (p) {
         p->save();
         p->setPen(style.color);
         p->setOpacity(p->opacity() * style.opacity);
-        layout.draw(p, at);
+        laid->layout.draw(p, at);
         p->restore();
     }
     return y;
 }
 
 double textWidth(const StyleKit& kit, const TextStyle& style, const QString& text) {
-    return QFontMetricsF(fontFor(kit, style)).horizontalAdvance(text);
+    const QFont font = fontFor(kit, style);
+    // Measuring shapes the text; the same names and labels are measured on every paint.
+    thread_local QHash<QString, double> widths;
+    constexpr qsizetype CACHE_MAX = 256;
+    const QString key = font.key() + QLatin1Char('|') + text;
+    if (auto found = widths.constFind(key); found != widths.constEnd()) return found.value();
+    const double w = QFontMetricsF(font).horizontalAdvance(text);
+    if (widths.size() >= CACHE_MAX) widths.clear();
+    widths.insert(key, w);
+    return w;
 }
 
 StyledText::StyledText(StyleKit& kit, const QString& text, const TextStyle& style, QWidget* parent)

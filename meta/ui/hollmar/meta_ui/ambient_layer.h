@@ -92,6 +92,7 @@ class AmbientLayer final : public QWidget {
     std::vector<Particle> ps_;
     std::vector<QImage> sprites_;
     std::vector<Drawn> drawn_;
+    std::vector<QRect> shown_;  // by particle: where it was drawn last (null: not drawn)
     double last_ = 0;
     Scheduler::TaskId raf_ = 0;
     double W_ = 0, H_ = 0;

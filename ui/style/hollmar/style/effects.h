@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QPainterPath>
 #include <QPointF>
+#include <QString>
 
 class QPainter;
 
@@ -50,6 +51,24 @@ void filterColors(QImage& img, double brightness, double saturation);
 template <class PaintFn>
 void paintFiltered(QPainter& p, QSizeF size, double dpr, double brightness, double saturation,
                    double opacity, PaintFn paint);
+
+// A widget's picture kept while what it shows stays the same. A widget that repaints only
+// because something above it moves (the particles over the game) draws the kept picture
+// instead of painting itself afresh. The key names everything the picture shows besides
+// its size and pixel ratio.
+class KeptPicture {
+  public:
+    // Draws the picture for `key` at (0, 0) at the given opacity, painting it with
+    // paint(QPainter&) first when the key, the size or the ratio changed.
+    template <class PaintFn>
+    void draw(QPainter& p, QSize size, double dpr, const QString& key, double opacity,
+              PaintFn paint);
+    void forget() { image_ = QImage(); }
+
+  private:
+    QImage image_;
+    QString key_;
+};
 
 }  // namespace hollmar::style
 

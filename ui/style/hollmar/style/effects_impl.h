@@ -33,4 +33,24 @@ void paintFiltered(QPainter& p, QSizeF size, double dpr, double brightness, doub
     p.restore();
 }
 
+template <class PaintFn>
+void KeptPicture::draw(QPainter& p, QSize size, double dpr, const QString& key, double opacity,
+                       PaintFn paint) {
+    const QSize pixels(qMax(1, int(std::ceil(size.width() * dpr))),
+                       qMax(1, int(std::ceil(size.height() * dpr))));
+    if (image_.isNull() || image_.size() != pixels || image_.devicePixelRatio() != dpr ||
+        key_ != key) {
+        image_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        image_.setDevicePixelRatio(dpr);
+        image_.fill(Qt::transparent);
+        QPainter ip(&image_);  // the painter's usual hints, as on the widget itself
+        paint(ip);
+        key_ = key;
+    }
+    p.save();
+    p.setOpacity(p.opacity() * opacity);
+    p.drawImage(QPointF(0, 0), image_);
+    p.restore();
+}
+
 }  // namespace hollmar::style

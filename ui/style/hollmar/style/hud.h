@@ -42,6 +42,7 @@ class ToolButton : public ActionControl {
   private:
     ToolIcon icon_;
     QString label_;
+    KeptPicture picture_;
 };
 
 // The HUD's bottom row, 10 px above the window's bottom edge: buttons sharing the width
@@ -135,6 +136,8 @@ class PlayerBar : public QWidget {
     void paintEvent(QPaintEvent*) override;
 
   private:
+    void paintBar(QPainter& p);
+
     StyleKit& kit_;
     QString name_, material_;
     bool black_ = false;
@@ -143,6 +146,7 @@ class PlayerBar : public QWidget {
     bool thinking_ = false;
     double thinkingSince_ = 0;
     AvatarShadows shadows_;
+    KeptPicture picture_;
 };
 
 }  // namespace hollmar::style
