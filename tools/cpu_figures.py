@@ -8,6 +8,7 @@ usage: python3 tools/cpu_figures.py build/shell/hollmar <scenario>...
   snow snow-off snow-reduced                 snow over an idle two-player board; the effect
                                              off; the desktop asking for less motion
   snow-hidden snow-minimized                 snow, the window hidden or minimised
+  snow-menu                                  snow over the main menu
 Each scenario runs its own program in a fresh data folder, offscreen, with the debug switch
 on. With PROBES set to perf events (uprobes made with `perf probe -x <binary> --add
 name=<mangled function>`), their counts over the same 10 s are printed too.
@@ -123,7 +124,8 @@ def run(binary, scenario):
         prog.cmd('layer.setNow 2027-01-12')  # winter: snow
         if scenario == 'snow-off':
             prog.cmd('layer.act fx off')
-        prog.cmd('start friend')
+        if scenario != 'snow-menu':
+            prog.cmd('start friend')
         if scenario == 'snow-hidden':
             prog.cmd('window hide')
         elif scenario == 'snow-minimized':

@@ -158,6 +158,13 @@ QString SeasonButton::line() const {
 
 void SeasonButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
+    // Kept between paints: the menu bar repaints under the particles many times a second.
+    const QString key = kit().font(17, true).key() + QLatin1Char('|') + kit().font(12).key() +
+                        QLatin1Char('|') + QString::number(isPressed());
+    picture_.draw(p, size(), devicePixelRatioF(), key, 1, [this](QPainter& q) { paintButton(q); });
+}
+
+void SeasonButton::paintButton(QPainter& p) {
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF r = QRectF(rect());
     // 135°: from the top-left corner towards the bottom-right.
@@ -210,6 +217,13 @@ void BarButton::setWaiting(bool on) {
 
 void BarButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
+    // Kept between paints: the menu bar repaints under the particles many times a second.
+    const QString key = kit().font(15).key() + QLatin1Char('|') + QString::number(isPressed()) +
+                        QString::number(isHovered()) + QString::number(waiting_);
+    picture_.draw(p, size(), devicePixelRatioF(), key, 1, [this](QPainter& q) { paintButton(q); });
+}
+
+void BarButton::paintButton(QPainter& p) {
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF r = QRectF(rect());
     if (isPressed()) p.translate(0, 1);
@@ -316,15 +330,20 @@ void MenuBar::arrange() {
 
 void MenuBar::paintEvent(QPaintEvent*) {
     if (!daily_->waiting()) return;
-    // The soft gold ring around the waiting daily gift, under the button.
+    // The soft gold ring around the waiting daily gift, under the button; kept between
+    // paints (the bar repaints under the particles many times a second).
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
     const QRectF r = QRectF(daily_->geometry());
-    for (int i = 3; i >= 1; --i) {
-        p.setPen(QPen(rgba(0xff, 0xd1, 0x66, 0.16), 2.0 * i));
-        p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(r, 14, 14);
-    }
+    const QString key =
+        QStringLiteral("%1,%2,%3,%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+    ring_.draw(p, size(), devicePixelRatioF(), key, 1, [r](QPainter& q) {
+        q.setRenderHint(QPainter::Antialiasing);
+        for (int i = 3; i >= 1; --i) {
+            q.setPen(QPen(rgba(0xff, 0xd1, 0x66, 0.16), 2.0 * i));
+            q.setBrush(Qt::NoBrush);
+            q.drawRoundedRect(r, 14, 14);
+        }
+    });
 }
 
 // ---- Panel ----

@@ -24,6 +24,7 @@
 #include "hollmar/resources/resources.h"
 #include "hollmar/screens/qt_screens.h"
 #include "hollmar/screens/screens_commands.h"
+#include "hollmar/style/effects.h"
 #include "hollmar/style/kit.h"
 #include "hollmar/style/layers.h"
 #include "hollmar/style/palette.h"
@@ -287,19 +288,8 @@ void GameWidget::paintEvent(QPaintEvent* event) {
         p.fillRect(rect(), style::palette::bg);
         return;
     }
-    // Drawn at its own pixel size: no scaling and no copy of the surface. A region of many
-    // small rectangles (the particles above repaint such regions every frame) is copied a
-    // rectangle at a time: drawn whole under such a region, the raster engine blends the
-    // surface span by span and hands the spans to helper threads.
-    const QRegion& region = event->region();
-    if (region.rectCount() <= 1) {
-        p.drawImage(QRectF(0, 0, surface_.width() / dpr_, surface_.height() / dpr_), surface_);
-        return;
-    }
-    for (const QRect& r : region) {
-        p.drawImage(QRectF(r), surface_,
-                    QRectF(r.x() * dpr_, r.y() * dpr_, r.width() * dpr_, r.height() * dpr_));
-    }
+    // Drawn at its own pixel size: no scaling and no copy of the surface.
+    style::drawCovering(p, event->region(), surface_, dpr_);
 }
 
 void GameWidget::resizeEvent(QResizeEvent* event) {

@@ -198,11 +198,42 @@ QSize Button::minimumSizeHint() const {
 
 void Button::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
     const double offset = pressOffset();
     const double ledge = ledgeDepth();
-    paintFiltered(p, size(), devicePixelRatioF(), brightness(), saturation(), opacity(),
-                  [&](QPainter& q) { paintBody(q, offset, ledge); });
+    // Kept between paints: the menu's buttons repaint under the particles many times a
+    // second, and a label with a halo is dear to draw.
+    auto colour = [](const QColor& c) {
+        return c.isValid() ? QString::number(c.rgba64()) : QStringLiteral("-");
+    };
+    const QString key = QStringList{label_,
+                                    second_,
+                                    QString::number(image_.cacheKey()),
+                                    QString::number(imageSize_.width()),
+                                    QString::number(imageSize_.height()),
+                                    QString::number(halo_),
+                                    QString::number(offset),
+                                    QString::number(ledge),
+                                    kit().font(look_.labelPx, true).key(),
+                                    kit().font(look_.secondPx, false).key(),
+                                    colour(look_.label),
+                                    colour(look_.fillTop),
+                                    colour(look_.fillBottom),
+                                    colour(look_.border),
+                                    colour(look_.ledge),
+                                    colour(look_.highlight),
+                                    QString::number(look_.radius),
+                                    QString::number(look_.minHeight),
+                                    QString::number(look_.padV),
+                                    QString::number(look_.padH),
+                                    QString::number(look_.secondOpacity)}
+                            .join(QLatin1Char('|'));
+    picture_.draw(
+        p, size(), devicePixelRatioF(), key, opacity(),
+        [&](QPainter& q) {
+            q.setRenderHint(QPainter::Antialiasing);
+            paintBody(q, offset, ledge);
+        },
+        brightness(), saturation());
 }
 
 void Button::paintBody(QPainter& p, double offset, double ledge) const {

@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <QPainterPathStroker>
+#include <QRegion>
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -205,6 +206,17 @@ void filterColors(QImage& img, double brightness, double s) {
             line[x] = qRgba(out[0], out[1], out[2], a);
         }
     }
+}
+
+void drawCovering(QPainter& p, const QRegion& region, const QImage& image, double dpr) {
+    if (region.rectCount() <= 1) {
+        p.drawImage(QRectF(0, 0, image.width() / dpr, image.height() / dpr), image,
+                    QRectF(image.rect()));
+        return;
+    }
+    for (const QRect& r : region)
+        p.drawImage(QRectF(r), image,
+                    QRectF(r.x() * dpr, r.y() * dpr, r.width() * dpr, r.height() * dpr));
 }
 
 }  // namespace hollmar::style

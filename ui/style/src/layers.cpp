@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
@@ -12,6 +13,7 @@
 #include <cmath>
 
 #include "hollmar/style/button.h"
+#include "hollmar/style/effects.h"
 #include "hollmar/style/frame.h"
 #include "hollmar/style/palette.h"
 #include "hollmar/style/text.h"
@@ -213,9 +215,27 @@ void PanelLayer::paintBackdrop(QPainter& p) {
     }
 }
 
-void PanelLayer::paintEvent(QPaintEvent*) {
+void PanelLayer::paintEvent(QPaintEvent* event) {
     QPainter p(this);
-    paintBackdrop(p);
+    if (backdrop_ == Backdrop::None) return;
+    // The backdrop is kept as one picture: a gradient or a scaled blur filled afresh for every
+    // repaint costs far more than copying it (the menu repaints under the particles many
+    // times a second).
+    const double dpr = devicePixelRatioF();
+    const QSize pixels(std::max(1, int(std::ceil(width() * dpr))),
+                       std::max(1, int(std::ceil(height() * dpr))));
+    const qint64 behind = blurred_.isNull() ? 0 : blurred_.cacheKey();
+    if (backdropPicture_.size() != pixels || backdropPicture_.devicePixelRatio() != dpr ||
+        backdropOf_ != std::make_pair(int(backdrop_), behind)) {
+        // Both backdrops cover every pixel with an opaque colour.
+        backdropPicture_ = QImage(pixels, QImage::Format_RGB32);
+        backdropPicture_.setDevicePixelRatio(dpr);
+        backdropPicture_.fill(palette::bg);
+        QPainter q(&backdropPicture_);
+        paintBackdrop(q);
+        backdropOf_ = {int(backdrop_), behind};
+    }
+    drawCovering(p, event->region(), backdropPicture_, dpr);
 }
 
 void PanelLayer::resizeEvent(QResizeEvent*) {

@@ -357,6 +357,15 @@ void LogoText::paintEvent(QPaintEvent*) {
     const double px = fontPx();
     QFont f = kit_.font(px, true);
     f.setLetterSpacing(QFont::AbsoluteSpacing, -0.03 * px);
+    QPainter p(this);
+    // The outline, its glow and gradient are dear to fill: the logo is drawn once and kept
+    // (the menu repaints under the particles many times a second).
+    const QString key = f.key() + QLatin1Char('|') + text_;
+    picture_.draw(p, size(), devicePixelRatioF(), key, 1, [&](QPainter& q) { paintLogo(q, f); });
+}
+
+void LogoText::paintLogo(QPainter& p, const QFont& f) {
+    const double px = fontPx();
     QPainterPath path;
     path.addText(0, 0, f, text_);
     const QFontMetricsF fm(f);
@@ -367,7 +376,6 @@ void LogoText::paintEvent(QPaintEvent*) {
     const double baseline = box.top() + (lineBox - (fm.ascent() + fm.descent())) / 2 + fm.ascent();
     path.translate(box.center().x() - advance / 2, baseline);
 
-    QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QString key = QStringLiteral("%1|%2|%3").arg(px).arg(width()).arg(devicePixelRatioF());
     if (key != glowKey_) {

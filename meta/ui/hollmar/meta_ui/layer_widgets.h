@@ -14,6 +14,7 @@
 
 #include "hollmar/meta_ui/motifs.h"
 #include "hollmar/style/action_control.h"
+#include "hollmar/style/effects.h"
 #include "hollmar/style/kit.h"
 
 class QScrollArea;
@@ -87,9 +88,12 @@ class SeasonButton : public style::ActionControl {
     void paintEvent(QPaintEvent*) override;
 
   private:
+    void paintButton(QPainter& p);
+
     MenuBarSeason season_;
     QColor base_, deep_;
     QImage motif_;
+    style::KeptPicture picture_;
 };
 
 // "Daily gift" and "Shop": dark, rounded, an icon before the label. The waiting mark (gold
@@ -109,9 +113,12 @@ class BarButton : public style::ActionControl {
     void paintEvent(QPaintEvent*) override;
 
   private:
+    void paintButton(QPainter& p);
+
     QString label_;
     Icon icon_;
     bool waiting_ = false;
+    style::KeptPicture picture_;
 };
 
 // The bar the main menu shows: the season button (only while a season runs) over a row of
@@ -144,6 +151,7 @@ class MenuBar : public QWidget {
     BarButton* shop_;
     GemCount* gems_;
     QWidget* badge_ = nullptr;
+    style::KeptPicture ring_;
 };
 
 // A view's header row: title (22 px), gem count, and the close button "×".

@@ -3,6 +3,7 @@
 #include <QImage>
 
 #include "hollmar/style/action_control.h"
+#include "hollmar/style/effects.h"
 #include "hollmar/style/motion.h"
 
 namespace hollmar::style {
@@ -107,6 +108,7 @@ class Button : public ActionControl {
     bool halo_ = false;
     Tween press_{0, PRESS_MS};
     Tween hover_{0, HOVER_MS};
+    KeptPicture picture_;
 };
 
 }  // namespace hollmar::style

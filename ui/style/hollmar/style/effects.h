@@ -6,6 +6,7 @@
 #include <QString>
 
 class QPainter;
+class QRegion;
 
 namespace hollmar::style {
 
@@ -52,6 +53,13 @@ template <class PaintFn>
 void paintFiltered(QPainter& p, QSizeF size, double dpr, double brightness, double saturation,
                    double opacity, PaintFn paint);
 
+// Draws an image that covers the widget from its top-left corner, made at `dpr` device
+// pixels per logical pixel, into the region being painted. A region of many small
+// rectangles (what moving particles repaint) is copied a rectangle at a time: drawn whole
+// under such a region, the raster engine blends the image span by span and hands the spans
+// to helper threads, at many times the cost.
+void drawCovering(QPainter& p, const QRegion& region, const QImage& image, double dpr);
+
 // A widget's picture kept while what it shows stays the same. A widget that repaints only
 // because something above it moves (the particles over the game) draws the kept picture
 // instead of painting itself afresh. The key names everything the picture shows besides
@@ -59,10 +67,11 @@ void paintFiltered(QPainter& p, QSizeF size, double dpr, double brightness, doub
 class KeptPicture {
   public:
     // Draws the picture for `key` at (0, 0) at the given opacity, painting it with
-    // paint(QPainter&) first when the key, the size or the ratio changed.
+    // paint(QPainter&) first (and filtering its colours as filterColors does) when the key,
+    // the size, the ratio or the filter changed.
     template <class PaintFn>
     void draw(QPainter& p, QSize size, double dpr, const QString& key, double opacity,
-              PaintFn paint);
+              PaintFn paint, double brightness = 1, double saturation = 1);
     void forget() { image_ = QImage(); }
 
   private:

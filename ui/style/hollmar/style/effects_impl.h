@@ -35,17 +35,23 @@ void paintFiltered(QPainter& p, QSizeF size, double dpr, double brightness, doub
 
 template <class PaintFn>
 void KeptPicture::draw(QPainter& p, QSize size, double dpr, const QString& key, double opacity,
-                       PaintFn paint) {
+                       PaintFn paint, double brightness, double saturation) {
     const QSize pixels(qMax(1, int(std::ceil(size.width() * dpr))),
                        qMax(1, int(std::ceil(size.height() * dpr))));
+    const bool filtered = std::abs(brightness - 1) >= 1e-3 || std::abs(saturation - 1) >= 1e-3;
+    const QString fullKey =
+        filtered ? key + QStringLiteral("|%1|%2").arg(brightness).arg(saturation) : key;
     if (image_.isNull() || image_.size() != pixels || image_.devicePixelRatio() != dpr ||
-        key_ != key) {
+        key_ != fullKey) {
         image_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
         image_.setDevicePixelRatio(dpr);
         image_.fill(Qt::transparent);
-        QPainter ip(&image_);  // the painter's usual hints, as on the widget itself
-        paint(ip);
-        key_ = key;
+        {
+            QPainter ip(&image_);  // the painter's usual hints, as on the widget itself
+            paint(ip);
+        }
+        if (filtered) filterColors(image_, brightness, saturation);
+        key_ = fullKey;
     }
     p.save();
     p.setOpacity(p.opacity() * opacity);

@@ -5,6 +5,7 @@
 #include <QWidget>
 #include <deque>
 #include <functional>
+#include <utility>
 
 #include "hollmar/style/effects.h"
 #include "hollmar/style/frame.h"
@@ -71,6 +72,8 @@ class PanelLayer : public QWidget {
     QWidget* overlay_;
     Backdrop backdrop_ = Backdrop::None;
     QImage blurred_;
+    QImage backdropPicture_;               // the backdrop as last painted
+    std::pair<int, qint64> backdropOf_{};  // for which backdrop and picture behind
     QImage contentSnapshot_;
     double popStart_ = -1e18;
 };

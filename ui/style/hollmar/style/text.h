@@ -119,8 +119,11 @@ class LogoText : public QWidget {
     StyleKit& kit_;
     QString text_;
     int referenceWidth_ = 0;
+    void paintLogo(QPainter& p, const QFont& font);
+
     ShadowImage glow_;
     QString glowKey_;
+    KeptPicture picture_;
 };
 
 // 15 % of the window width, kept within 52..84 px.
