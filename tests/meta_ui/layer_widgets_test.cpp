@@ -126,6 +126,11 @@ TEST(MenuBar, SeasonButtonOnlyWithASeasonAndTheMarks) {
     // The red dot of the waiting gift.
     const QColor dot = pixel(bar->dailyButton(), QPoint(bar->dailyButton()->width() - 12, 10));
     EXPECT_EQ(dot, QColor(0xff, 0x4d, 0x5e));
+    // The buttons keep their pictures between paints; taking the gift takes the dot away.
+    bar->dailyButton()->setWaiting(false);
+    EXPECT_NE(pixel(bar->dailyButton(), QPoint(bar->dailyButton()->width() - 12, 10)), dot);
+    bar->dailyButton()->setWaiting(true);
+    EXPECT_EQ(pixel(bar->dailyButton(), QPoint(bar->dailyButton()->width() - 12, 10)), dot);
 }
 
 TEST(LayerToasts, AtMostTwoEachGoneAfter3100ms) {

@@ -1,5 +1,6 @@
 #include <QSignalSpy>
 #include <QTest>
+#include <functional>
 
 #include "hollmar/style/button.h"
 #include "hollmar/style/frame.h"
@@ -193,6 +194,35 @@ TEST_F(ButtonTest, LedgesTakeNoRoomInAColumnButAreDrawnBelow) {
     const QImage pressed = snapshot(outline);
     ASSERT_GE(pressed.height(), 38 + 3);
     EXPECT_GT(pressed.pixelColor(outline->width() / 2, 38 + 3 - 1).alpha(), 100);
+}
+
+// A button keeps its picture between paints; every change to what it shows must give the
+// picture a fresh button in the same state paints.
+TEST_F(ButtonTest, KeptPictureFollowsEveryChange) {
+    QImage piece(40, 40, QImage::Format_ARGB32_Premultiplied);
+    piece.fill(QColor(30, 160, 90));
+    const std::vector<std::function<void(Button&)>> changes = {
+        [](Button& b) { b.setLabel("Play again"); },
+        [](Button& b) { b.setSecondLine("Level 3"); },
+        [](Button& b) { b.setLabelPx(21); },
+        [](Button& b) { b.setLook(buttonLook(Gold)); },
+        [](Button& b) { b.setHalo(true); },
+        [](Button& b) { b.setDone(true); },
+        [](Button& b) { b.setEnabled(false); },
+        [&](Button& b) { b.setImage(piece, QSizeF(40, 40)); },
+    };
+    Button* kept = make();
+    QImage before = snapshot(kept);
+    for (std::size_t i = 0; i < changes.size(); ++i) {
+        changes[i](*kept);
+        Button fresh(kit, "Resign");
+        for (std::size_t j = 0; j <= i; ++j) changes[j](fresh);
+        fresh.resize(kept->size());
+        const QImage now = snapshot(kept);
+        EXPECT_EQ(now, snapshot(&fresh)) << "change " << i;
+        EXPECT_NE(now, before) << "change " << i;
+        before = now;
+    }
 }
 
 }  // namespace

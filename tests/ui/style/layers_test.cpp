@@ -8,6 +8,7 @@
 
 #include "hollmar/style/button.h"
 #include "hollmar/style/frame.h"
+#include "hollmar/style/palette.h"
 #include "kit_fixture.h"
 
 namespace hollmar::style {
@@ -150,6 +151,18 @@ TEST_F(LayersTest, ModalBackdropDimsABlurOfWhatLiesBehind) {
     EXPECT_LT(mid, white.red() - 15);
     EXPECT_GT(shown.pixelColor(547, 400).red(), black + 2);
     EXPECT_NEAR(shown.pixelColor(100, 400).green(), 0.72 * 11, 2);
+
+    // The backdrop is kept as a picture: it must follow the backdrop asked for and what lies
+    // behind when a screen is shown again.
+    behind->hide();
+    layer->showScreen(screenWithButtons(kit, 1), Backdrop::Modal);
+    const QColor dimBg = snapshot(layer).pixelColor(1000, 400);
+    EXPECT_NEAR(dimBg.red(), 0.28 * palette::bg.red() + 0.72 * 8, 2);
+    EXPECT_NE(dimBg, white);
+    layer->showScreen(screenWithButtons(kit, 1), Backdrop::Menu);
+    const QColor menu = snapshot(layer).pixelColor(1000, 400);
+    EXPECT_LT(menu.red(), 0x4a);
+    EXPECT_GT(menu.red(), menu.blue() + 10);  // the warm brown of the menu's gradient
 }
 
 TEST_F(LayersTest, ShowingAScreenReplacesItAndScrollsToTheTop) {
