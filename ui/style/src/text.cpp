@@ -1,10 +1,12 @@
 #include "hollmar/style/text.h"
 
+#include <QCoreApplication>
 #include <QHash>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTextLayout>
+#include <QThread>
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -162,6 +164,14 @@ std::shared_ptr<const LaidOut> layOut(const StyleKit& kit, const TextStyle& styl
     // Painting happens on the interface thread; a thread of its own gets a cache of its own.
     thread_local QHash<QString, std::shared_ptr<const LaidOut>> cache;
     constexpr qsizetype CACHE_MAX = 256;
+    // The interface thread's layouts hold fonts: they go with the application, not after it.
+    static const bool clearedWithTheApp = [] {
+        if (QCoreApplication::instance() &&
+            QThread::currentThread() == QCoreApplication::instance()->thread())
+            qAddPostRoutine([] { cache.clear(); });
+        return true;
+    }();
+    (void)clearedWithTheApp;
     const QString key = layoutKey(font, style, runs, width);
     if (auto found = cache.constFind(key); found != cache.constEnd()) return found.value();
 
