@@ -12,6 +12,11 @@ usage: python3 tools/cpu_figures.py build/shell/hollmar <scenario>...
 Each scenario runs its own program in a fresh data folder, offscreen, with the debug switch
 on. With PROBES set to perf events (uprobes made with `perf probe -x <binary> --add
 name=<mangled function>`), their counts over the same 10 s are printed too.
+
+CPU ticks on a shared machine vary by a third from run to run. With CALLGRIND=1 the program
+runs under valgrind's callgrind instead and the instructions it executes per particle frame
+are printed: a steady figure for comparing two builds (user space only: the kernel's share
+and Qt's helper-thread hand-offs do not show in it; the ticks under valgrind mean nothing).
 """
 import json, os, shutil, socket, sqlite3, subprocess, sys, tempfile, time
 
@@ -35,10 +40,16 @@ class Program:
             f.write('[KDE]\nAnimationDurationFactor=%s\n' % ('0' if reduced else '1'))
         env = dict(os.environ, HOME=home, XDG_DATA_HOME=data, XDG_CONFIG_HOME=cfg,
                    QT_QPA_PLATFORM='offscreen')
-        self.p = subprocess.Popen([binary], env=env, stderr=subprocess.DEVNULL)
+        command = [binary]
+        self.callgrind = None
+        if os.environ.get('CALLGRIND'):
+            self.callgrind = os.path.join(home, 'callgrind.out')
+            command = ['valgrind', '--tool=callgrind', '--instr-atstart=no',
+                       '--callgrind-out-file=' + self.callgrind] + command
+        self.p = subprocess.Popen(command, env=env, stderr=subprocess.DEVNULL)
         path = os.path.join(data, 'hollmar', 'debug.sock')
         self.s = socket.socket(socket.AF_UNIX)
-        for _ in range(300):
+        for _ in range(3000 if self.callgrind else 300):
             try:
                 self.s.connect(path)
                 break
@@ -92,9 +103,18 @@ def wrong_move(prog):
                 return a + b
 
 
+def instructions(prog):
+    """Stops the program under callgrind and reads the instructions it counted."""
+    prog.p.terminate()  # callgrind writes its counts as the program ends
+    prog.p.wait(timeout=300)
+    with open(prog.callgrind) as f:
+        return sum(int(l.split()[1]) for l in f if l.startswith('totals:'))
+
+
 def run(binary, scenario):
     prog = Program(binary, reduced=scenario == 'snow-reduced')
-    time.sleep(3)  # start-up done
+    slow = 10 if prog.callgrind else 1  # valgrind runs the program many times slower
+    time.sleep(3 * slow)  # start-up done
     if scenario.startswith('menu-') or scenario == 'board-idle':
         prog.cmd('layer.act fx off')  # the board alone
         if scenario == 'menu-flash':
@@ -130,8 +150,19 @@ def run(binary, scenario):
             prog.cmd('window hide')
         elif scenario == 'snow-minimized':
             prog.cmd('window minimize')
-    time.sleep(2)
+    time.sleep(2 * slow)
     fx0 = prog.cmd('layer.fx').get('frames', 0)
+    if prog.callgrind:
+        subprocess.run(['callgrind_control', '-i', 'on', str(prog.p.pid)], capture_output=True)
+        time.sleep(15)
+        subprocess.run(['callgrind_control', '-i', 'off', str(prog.p.pid)], capture_output=True)
+        drawn = prog.cmd('layer.fx').get('frames', 0) - fx0
+        count = instructions(prog)
+        print('%-15s %d particle frames in 15 s under callgrind, %.1f M instructions, '
+              '%.2f M a frame' % (scenario, drawn, count / 1e6, count / max(1, drawn) / 1e6),
+              flush=True)
+        prog.end()
+        return
     t0 = prog.ticks()
     frames = ''
     if os.environ.get('PROBES'):
