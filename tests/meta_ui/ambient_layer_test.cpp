@@ -49,6 +49,13 @@ struct Rig {
             clock, random.source(), [reduce] { return reduce; }, window.get());
         if (show) window->show();
     }
+    // A plain black window under the layer, so that what the particles draw stands out.
+    void blackWindow() {
+        QPalette black;
+        black.setColor(QPalette::Window, Qt::black);
+        window->setPalette(black);
+        window->setAutoFillBackground(true);
+    }
 };
 
 QColor centreOf(const QImage& sprite) {
@@ -224,10 +231,7 @@ TEST(Ambient, FrameStepMovesDrawsAndReplaces) {
 
 TEST(Ambient, PaintsItsSpritesOverTheWindow) {
     Rig rig(400, 300);
-    QPalette black;
-    black.setColor(QPalette::Window, Qt::black);
-    rig.window->setPalette(black);
-    rig.window->setAutoFillBackground(true);
+    rig.blackWindow();
     rig.layer->set("snow", MotifPalette::winter(), true);  // k = floor(0.5 x 2): the second
     rig.clock.advance(20);
     const QImage shot = rig.window->grab().toImage();
@@ -242,10 +246,7 @@ TEST(Ambient, PaintsItsSpritesOverTheWindow) {
 // where a particle was last drawn before it left and was replaced.
 TEST(Ambient, FramesLeaveNoTrails) {
     Rig rig(400, 300);
-    QPalette black;
-    black.setColor(QPalette::Window, Qt::black);
-    rig.window->setPalette(black);
-    rig.window->setAutoFillBackground(true);
+    rig.blackWindow();
     for (int i = 0; i < 400; ++i) rig.random.values->push_back(std::fmod(i * 0.618034, 1.0));
     rig.layer->set("snow", MotifPalette::winter());
     auto shows = [&] {

@@ -208,6 +208,18 @@ void filterColors(QImage& img, double brightness, double s) {
     }
 }
 
+QSize devicePixels(QSizeF size, double dpr) {
+    return QSize(std::max(1, int(std::ceil(size.width() * dpr))),
+                 std::max(1, int(std::ceil(size.height() * dpr))));
+}
+
+QImage canvasFor(QSizeF size, double dpr, QImage::Format format) {
+    QImage img(devicePixels(size, dpr), format);
+    img.setDevicePixelRatio(dpr);
+    img.fill(Qt::transparent);
+    return img;
+}
+
 void drawCovering(QPainter& p, const QRegion& region, const QImage& image, double dpr) {
     if (region.rectCount() <= 1) {
         p.drawImage(QRectF(0, 0, image.width() / dpr, image.height() / dpr), image,

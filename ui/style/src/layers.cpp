@@ -222,14 +222,12 @@ void PanelLayer::paintEvent(QPaintEvent* event) {
     // repaint costs far more than copying it (the menu repaints under the particles many
     // times a second).
     const double dpr = devicePixelRatioF();
-    const QSize pixels(std::max(1, int(std::ceil(width() * dpr))),
-                       std::max(1, int(std::ceil(height() * dpr))));
     const qint64 behind = blurred_.isNull() ? 0 : blurred_.cacheKey();
-    if (backdropPicture_.size() != pixels || backdropPicture_.devicePixelRatio() != dpr ||
+    if (backdropPicture_.size() != devicePixels(size(), dpr) ||
+        backdropPicture_.devicePixelRatio() != dpr ||
         backdropOf_ != std::make_pair(int(backdrop_), behind)) {
         // Both backdrops cover every pixel with an opaque colour.
-        backdropPicture_ = QImage(pixels, QImage::Format_RGB32);
-        backdropPicture_.setDevicePixelRatio(dpr);
+        backdropPicture_ = canvasFor(size(), dpr, QImage::Format_RGB32);
         backdropPicture_.fill(palette::bg);
         QPainter q(&backdropPicture_);
         paintBackdrop(q);

@@ -165,7 +165,7 @@ std::shared_ptr<const LaidOut> layOut(const StyleKit& kit, const TextStyle& styl
     thread_local QHash<QString, std::shared_ptr<const LaidOut>> cache;
     constexpr qsizetype CACHE_MAX = 256;
     // The interface thread's layouts hold fonts: they go with the application, not after it.
-    static const bool clearedWithTheApp = [] {
+    thread_local const bool clearedWithTheApp = [] {
         if (QCoreApplication::instance() &&
             QThread::currentThread() == QCoreApplication::instance()->thread())
             qAddPostRoutine([] { cache.clear(); });

@@ -4,6 +4,7 @@
 #include <QPainterPath>
 #include <QPointF>
 #include <QString>
+#include <cmath>
 
 class QPainter;
 class QRegion;
@@ -47,6 +48,18 @@ void drawShadow(QPainter& p, const ShadowImage& shadow);
 // original (0.55 = desaturated), as the usual colour-matrix filters do. In place.
 void filterColors(QImage& img, double brightness, double saturation);
 
+// The device pixels that `size` logical pixels cover at ratio dpr, at least one each way.
+QSize devicePixels(QSizeF size, double dpr);
+
+// A transparent image of `size` logical pixels at ratio dpr, to paint a widget's picture into.
+QImage canvasFor(QSizeF size, double dpr,
+                 QImage::Format format = QImage::Format_ARGB32_Premultiplied);
+
+// Whether brightness and saturation change colours at all.
+inline bool changesColours(double brightness, double saturation) {
+    return std::abs(brightness - 1) >= 1e-3 || std::abs(saturation - 1) >= 1e-3;
+}
+
 // Paints `paint` into an image of size logical pixels at ratio dpr, filters it and draws it
 // at topLeft with the given opacity. Skips the detour when no filter is needed.
 template <class PaintFn>
@@ -72,7 +85,6 @@ class KeptPicture {
     template <class PaintFn>
     void draw(QPainter& p, QSize size, double dpr, const QString& key, double opacity,
               PaintFn paint, double brightness = 1, double saturation = 1);
-    void forget() { image_ = QImage(); }
 
   private:
     QImage image_;
