@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "game/game_controller.h"
+#include "hollmar/game/game_controller.h"
 
 namespace hollmar {
 namespace {

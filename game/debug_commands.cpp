@@ -1,4 +1,4 @@
-#include "game/debug_commands.h"
+#include "hollmar/game/debug_commands.h"
 
 #include <algorithm>
 #include <cctype>

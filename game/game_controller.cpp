@@ -1,11 +1,11 @@
-#include "game/game_controller.h"
+#include "hollmar/game/game_controller.h"
 
 #include <algorithm>
 #include <cmath>
 #include <utility>
 
 #include "build_settings.h"
-#include "game/game_end.h"
+#include "hollmar/game/game_end.h"
 #include "hollmar/engine/levels.h"
 
 namespace hollmar {

@@ -1,4 +1,4 @@
-#include "game/game_end.h"
+#include "hollmar/game/game_end.h"
 
 namespace hollmar {
 namespace {

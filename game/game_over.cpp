@@ -1,7 +1,7 @@
 // The end of a game (statistics, season points, sound, result screen) and the
 // HUD texts.
-#include "game/game_controller.h"
-#include "game/game_end.h"
+#include "hollmar/game/game_controller.h"
+#include "hollmar/game/game_end.h"
 
 namespace hollmar {
 

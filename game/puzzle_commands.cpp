@@ -1,4 +1,4 @@
-#include "game/puzzle_commands.h"
+#include "hollmar/game/puzzle_commands.h"
 
 #include <charconv>
 #include <string>

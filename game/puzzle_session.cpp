@@ -1,8 +1,8 @@
-#include "game/puzzle_session.h"
+#include "hollmar/game/puzzle_session.h"
 
 #include <utility>
 
-#include "game/game_controller.h"
+#include "hollmar/game/game_controller.h"
 #include "hollmar/ports/clock.h"
 
 namespace hollmar {

@@ -1,4 +1,4 @@
-#include "game/puzzles.h"
+#include "hollmar/game/puzzles.h"
 
 #include <algorithm>
 #include <charconv>
@@ -9,7 +9,7 @@
 namespace hollmar {
 
 constexpr std::array<Puzzle, PUZZLE_COUNT> PUZZLES = {{
-#include "game/data/puzzles.inc"
+#include "data/puzzles.inc"
 }};
 
 namespace {

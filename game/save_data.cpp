@@ -1,4 +1,4 @@
-#include "game/save_data.h"
+#include "hollmar/game/save_data.h"
 
 #include <cmath>
 #include <limits>

@@ -1,4 +1,4 @@
-#include "meta/dates.h"
+#include "hollmar/meta/dates.h"
 
 #include <cstdio>
 #include <ctime>

@@ -1,4 +1,4 @@
-#include "meta/layer_commands.h"
+#include "hollmar/meta/layer_commands.h"
 
 #include "hollmar/json/json_io.h"
 

@@ -1,9 +1,9 @@
-#include "meta/meta_controller.h"
+#include "hollmar/meta/meta_controller.h"
 
 #include <utility>
 
 #include "hollmar/json/json_io.h"
-#include "meta/dates.h"
+#include "hollmar/meta/dates.h"
 
 namespace hollmar::meta {
 

@@ -1,4 +1,4 @@
-#include "meta/player_key.h"
+#include "hollmar/meta/player_key.h"
 
 #include <algorithm>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "meta/reward.h"
+#include "hollmar/meta/reward.h"
 
 namespace hollmar::meta {
 

@@ -1,7 +1,7 @@
-#include "meta/seasons.h"
+#include "hollmar/meta/seasons.h"
 
 #include "hollmar/json/json_io.h"
-#include "meta/dates.h"
+#include "hollmar/meta/dates.h"
 
 namespace hollmar::meta {
 

@@ -1,4 +1,4 @@
-#include "meta/sync.h"
+#include "hollmar/meta/sync.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "hollmar/json/json_io.h"
-#include "meta/dates.h"
+#include "hollmar/meta/dates.h"
 
 namespace hollmar::meta {
 

@@ -1,4 +1,4 @@
-#include "meta/wallet.h"
+#include "hollmar/meta/wallet.h"
 
 #include <algorithm>
 #include <cmath>

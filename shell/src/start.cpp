@@ -14,7 +14,7 @@
 #include <stdexcept>
 
 #include "build_settings.h"
-#include "game/game_controller.h"
+#include "hollmar/game/game_controller.h"
 #include "hollmar/platform/data_folder.h"
 #include "hollmar/platform/data_protector.h"
 #include "hollmar/platform/fonts.h"

@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "game/game_controller.h"
+#include "hollmar/game/game_controller.h"
 #include "hollmar/ports/virtual_scheduler.h"
 #include "memory_store.h"
 

@@ -1,5 +1,5 @@
 // The controller's debug channel commands, driven as the channel hands them over.
-#include "game/debug_commands.h"
+#include "hollmar/game/debug_commands.h"
 
 #include <map>
 

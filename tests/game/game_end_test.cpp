@@ -1,5 +1,5 @@
 // The result table, season points, sounds and HUD texts of a game's end and of play.
-#include "game/game_end.h"
+#include "hollmar/game/game_end.h"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,8 @@
 #include <map>
 
 #include "controller_fixture.h"
-#include "game/puzzle_commands.h"
-#include "game/puzzle_session.h"
+#include "hollmar/game/puzzle_commands.h"
+#include "hollmar/game/puzzle_session.h"
 #include "hollmar/ports/clock.h"
 
 namespace hollmar::testing {

@@ -1,5 +1,5 @@
 // The puzzle sets, puzzle ids, the daily pool and the daily choice.
-#include "game/puzzles.h"
+#include "hollmar/game/puzzles.h"
 
 #include <gtest/gtest.h>
 

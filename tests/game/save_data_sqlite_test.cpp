@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <random>
 
-#include "game/save_data.h"
+#include "hollmar/game/save_data.h"
 #include "hollmar/platform/sqlite_key_value_store.h"
 
 namespace hollmar {

@@ -1,4 +1,4 @@
-#include "meta/catalogue.h"
+#include "hollmar/meta/catalogue.h"
 
 #include <gtest/gtest.h>
 

@@ -11,9 +11,9 @@
 #include "hollmar/ports/http_client.h"
 #include "hollmar/ports/virtual_scheduler.h"
 #include "memory_store.h"
-#include "meta/dates.h"
-#include "meta/meta_controller.h"
-#include "meta/meta_surface.h"
+#include "hollmar/meta/dates.h"
+#include "hollmar/meta/meta_controller.h"
+#include "hollmar/meta/meta_surface.h"
 
 namespace hollmar::meta::testing {
 

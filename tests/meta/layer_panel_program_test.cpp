@@ -9,7 +9,7 @@
 #include <set>
 #include <string>
 
-#include "game/puzzles.h"
+#include "hollmar/game/puzzles.h"
 #include "test_program.h"
 
 namespace hollmar {

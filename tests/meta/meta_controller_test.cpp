@@ -1,10 +1,10 @@
-#include "meta/meta_controller.h"
+#include "hollmar/meta/meta_controller.h"
 
 #include <gtest/gtest.h>
 
 #include "hollmar/json/json_io.h"
 #include "layer_fakes.h"
-#include "meta/layer_commands.h"
+#include "hollmar/meta/layer_commands.h"
 
 namespace hollmar::meta {
 namespace {

@@ -9,7 +9,7 @@
 #include "https_test_server.h"
 #include "layer_fakes.h"
 #include "memory_store.h"
-#include "meta/meta_controller.h"
+#include "hollmar/meta/meta_controller.h"
 
 namespace hollmar::meta {
 namespace {

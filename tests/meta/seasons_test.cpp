@@ -1,4 +1,4 @@
-#include "meta/seasons.h"
+#include "hollmar/meta/seasons.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 
 #include "hollmar/json/json_io.h"
-#include "meta/dates.h"
+#include "hollmar/meta/dates.h"
 
 namespace hollmar::meta {
 namespace {

@@ -1,4 +1,4 @@
-#include "meta/update_hook.h"
+#include "hollmar/meta/update_hook.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "meta/wallet.h"
+#include "hollmar/meta/wallet.h"
 
 #include <gtest/gtest.h>
 
 #include "hollmar/json/json_io.h"
 #include "memory_store.h"
-#include "meta/catalogue.h"
+#include "hollmar/meta/catalogue.h"
 
 namespace hollmar::meta {
 namespace {

@@ -14,7 +14,7 @@
 #include "hollmar/ports/virtual_scheduler.h"
 #include "hollmar/style/text.h"
 #include "memory_store.h"
-#include "meta/seasons.h"
+#include "hollmar/meta/seasons.h"
 
 namespace hollmar::metaui::test {
 

@@ -5,7 +5,7 @@
 #include <QTest>
 
 #include "../meta/layer_fakes.h"
-#include "meta/meta_controller.h"
+#include "hollmar/meta/meta_controller.h"
 #include "views_fixture.h"
 
 namespace hollmar::metaui::test {

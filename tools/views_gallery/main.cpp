@@ -12,8 +12,8 @@
 #include "hollmar/meta_ui/layer_widgets.h"
 #include "hollmar/meta_views/reward_views.h"
 #include "hollmar/ports/virtual_scheduler.h"
-#include "meta/seasons.h"
-#include "meta/wallet.h"
+#include "hollmar/meta/seasons.h"
+#include "hollmar/meta/wallet.h"
 
 using namespace hollmar;
 using namespace hollmar::metaui;

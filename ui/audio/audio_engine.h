@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "game/sound_port.h"
+#include "hollmar/game/sound_port.h"
 #include "hollmar/ports/scheduler.h"
 #include "ui/audio/audio_output.h"
 

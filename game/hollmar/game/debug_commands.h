@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "game/game_controller.h"
+#include "hollmar/game/game_controller.h"
 
 namespace hollmar {
 

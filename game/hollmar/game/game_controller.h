@@ -11,14 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "game/engine_port.h"
-#include "game/game_host.h"
-#include "game/meta_layer.h"
-#include "game/puzzle_play.h"
-#include "game/puzzles.h"
-#include "game/save_data.h"
-#include "game/screens.h"
-#include "game/sound_port.h"
+#include "hollmar/game/engine_port.h"
+#include "hollmar/game/game_host.h"
+#include "hollmar/game/meta_layer.h"
+#include "hollmar/game/puzzle_play.h"
+#include "hollmar/game/puzzles.h"
+#include "hollmar/game/save_data.h"
+#include "hollmar/game/screens.h"
+#include "hollmar/game/sound_port.h"
 #include "hollmar/art/piece_colors.h"
 #include "hollmar/board/board_view.h"
 #include "hollmar/core/position.h"

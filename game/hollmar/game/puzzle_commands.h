@@ -7,8 +7,8 @@
 // solver's moves accepted so far), daily, and for set puzzles set, index and id.
 #include <nlohmann/json.hpp>
 
-#include "game/debug_commands.h"
-#include "game/game_controller.h"
+#include "hollmar/game/debug_commands.h"
+#include "hollmar/game/game_controller.h"
 
 namespace hollmar {
 

@@ -12,8 +12,8 @@
 #include <optional>
 #include <string>
 
-#include "game/puzzle_play.h"
-#include "game/puzzles.h"
+#include "hollmar/game/puzzle_play.h"
+#include "hollmar/game/puzzles.h"
 #include "hollmar/board/board_theme.h"
 
 namespace hollmar {

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "game/meta_layer.h"
-#include "meta/reward.h"
-#include "meta/seasons.h"
+#include "hollmar/game/meta_layer.h"
+#include "hollmar/meta/reward.h"
+#include "hollmar/meta/seasons.h"
 
 namespace hollmar::meta {
 

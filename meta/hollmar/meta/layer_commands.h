@@ -14,7 +14,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "meta/meta_controller.h"
+#include "hollmar/meta/meta_controller.h"
 
 namespace hollmar::meta {
 

@@ -18,16 +18,16 @@
 #include <string>
 #include <vector>
 
-#include "game/meta_layer.h"
+#include "hollmar/game/meta_layer.h"
 #include "hollmar/ports/clock.h"
 #include "hollmar/ports/http_client.h"
 #include "hollmar/ports/key_value_store.h"
 #include "hollmar/ports/scheduler.h"
 #include "hollmar/web/web_service.h"
-#include "meta/catalogue.h"
-#include "meta/meta_surface.h"
-#include "meta/seasons.h"
-#include "meta/wallet.h"
+#include "hollmar/meta/catalogue.h"
+#include "hollmar/meta/meta_surface.h"
+#include "hollmar/meta/seasons.h"
+#include "hollmar/meta/wallet.h"
 
 namespace hollmar::meta {
 

@@ -6,7 +6,7 @@
 #include <any>
 #include <string>
 
-#include "meta/seasons.h"
+#include "hollmar/meta/seasons.h"
 
 namespace hollmar::meta {
 

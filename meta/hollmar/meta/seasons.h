@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "game/meta_layer.h"
+#include "hollmar/game/meta_layer.h"
 
 namespace hollmar::meta {
 

@@ -14,10 +14,10 @@
 #include "hollmar/ports/key_value_store.h"
 #include "hollmar/ports/scheduler.h"
 #include "hollmar/web/web_service.h"
-#include "meta/layer_commands.h"
-#include "meta/meta_controller.h"
-#include "meta/player_key.h"
-#include "meta/wallet.h"
+#include "hollmar/meta/layer_commands.h"
+#include "hollmar/meta/meta_controller.h"
+#include "hollmar/meta/player_key.h"
+#include "hollmar/meta/wallet.h"
 
 namespace hollmar::meta {
 

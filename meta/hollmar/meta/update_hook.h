@@ -6,7 +6,7 @@
 #include <functional>
 
 #include "hollmar/ports/update_check.h"
-#include "meta/meta_controller.h"
+#include "hollmar/meta/meta_controller.h"
 
 namespace hollmar::meta {
 

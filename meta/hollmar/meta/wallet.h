@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "hollmar/ports/key_value_store.h"
-#include "meta/reward.h"
+#include "hollmar/meta/reward.h"
 
 namespace hollmar::meta {
 

@@ -7,7 +7,7 @@
 #include <set>
 #include <string>
 
-#include "game/puzzles.h"
+#include "hollmar/game/puzzles.h"
 #include "hollmar/core/position.h"
 #include "mate_prover.h"
 

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "game/puzzles.h"
+#include "hollmar/game/puzzles.h"
 #include "hollmar/core/position.h"
 #include "hollmar/engine/engine.h"
 #include "mate_prover.h"

@@ -9,7 +9,7 @@
 
 #include "hollmar/ports/clock.h"
 #include "hollmar/ports/http_client.h"
-#include "meta/player_key.h"
+#include "hollmar/meta/player_key.h"
 
 namespace hollmar::testing {
 

@@ -2,7 +2,7 @@
 
 #include "fakes.h"
 #include "memory_store.h"
-#include "meta/sync.h"
+#include "hollmar/meta/sync.h"
 
 namespace hollmar::meta {
 namespace {

@@ -8,7 +8,7 @@
 #include "hollmar/platform/secure_random.h"
 #include "hollmar/platform/sqlite_key_value_store.h"
 #include "memory_store.h"
-#include "meta/player_key.h"
+#include "hollmar/meta/player_key.h"
 
 namespace hollmar::meta {
 namespace {

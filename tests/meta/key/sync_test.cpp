@@ -1,4 +1,4 @@
-#include "meta/sync.h"
+#include "hollmar/meta/sync.h"
 
 #include <gtest/gtest.h>
 

@@ -14,8 +14,8 @@
 #include "hollmar/platform/secure_random.h"
 #include "hollmar/platform/sqlite_key_value_store.h"
 #include "https_test_server.h"
-#include "meta/catalogue.h"
-#include "meta/sync.h"
+#include "hollmar/meta/catalogue.h"
+#include "hollmar/meta/sync.h"
 #include "service_fixture.h"
 
 namespace hollmar::meta {

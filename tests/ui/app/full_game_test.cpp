@@ -4,7 +4,7 @@
 
 #include <QTest>
 
-#include "game/save_data.h"
+#include "hollmar/game/save_data.h"
 #include "hollmar/engine/engine.h"
 #include "hollmar/platform/sqlite_key_value_store.h"
 #include "test_program.h"

@@ -1,6 +1,6 @@
 // The screens reached from the main menu: the menu itself, setup, the puzzle browser,
 // Boards, How to play and Settings.
-#include "game/puzzles.h"
+#include "hollmar/game/puzzles.h"
 #include "screens_fixture.h"
 
 namespace hollmar::testing {

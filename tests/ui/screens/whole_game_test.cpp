@@ -8,7 +8,7 @@
 #include <QTest>
 #include <memory>
 
-#include "game/puzzles.h"
+#include "hollmar/game/puzzles.h"
 #include "hollmar/engine/engine.h"
 #include "test_program.h"
 

@@ -11,10 +11,10 @@
 #include <cstdlib>
 #include <random>
 
-#include "game/debug_commands.h"
-#include "game/engine_port.h"
-#include "game/puzzle_commands.h"
-#include "game/puzzle_session.h"
+#include "hollmar/game/debug_commands.h"
+#include "hollmar/game/engine_port.h"
+#include "hollmar/game/puzzle_commands.h"
+#include "hollmar/game/puzzle_session.h"
 #include "hollmar/art/piece_images.h"
 #include "hollmar/board/board_painter.h"
 #include "hollmar/engine/engine_service.h"
@@ -28,10 +28,10 @@
 #include "hollmar/style/kit.h"
 #include "hollmar/style/layers.h"
 #include "hollmar/style/palette.h"
-#include "meta/layer_commands.h"
-#include "meta/meta_controller.h"
-#include "meta/sync.h"
-#include "meta/update_hook.h"
+#include "hollmar/meta/layer_commands.h"
+#include "hollmar/meta/meta_controller.h"
+#include "hollmar/meta/sync.h"
+#include "hollmar/meta/update_hook.h"
 #include "ui/audio/audio_engine.h"
 #include "ui/audio/qt_audio_output.h"
 

@@ -5,7 +5,7 @@
 #include <QSvgRenderer>
 #include <algorithm>
 
-#include "game/puzzles.h"
+#include "hollmar/game/puzzles.h"
 #include "hollmar/board/board_theme.h"
 #include "hollmar/engine/levels.h"
 #include "hollmar/resources/resources.h"

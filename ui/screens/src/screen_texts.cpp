@@ -1,6 +1,6 @@
 #include "hollmar/screens/screen_texts.h"
 
-#include "game/puzzles.h"
+#include "hollmar/game/puzzles.h"
 
 namespace hollmar {
 

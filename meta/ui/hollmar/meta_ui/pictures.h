@@ -4,10 +4,10 @@
 #include <functional>
 #include <string>
 
-#include "game/meta_layer.h"
+#include "hollmar/game/meta_layer.h"
 #include "hollmar/meta_ui/motifs.h"
-#include "meta/catalogue.h"
-#include "meta/seasons.h"
+#include "hollmar/meta/catalogue.h"
+#include "hollmar/meta/seasons.h"
 
 class QPainter;
 

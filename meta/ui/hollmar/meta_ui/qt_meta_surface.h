@@ -19,9 +19,9 @@
 #include "hollmar/screens/screens_commands.h"
 #include "hollmar/style/action_control.h"
 #include "hollmar/style/kit.h"
-#include "meta/catalogue.h"
-#include "meta/meta_controller.h"
-#include "meta/meta_surface.h"
+#include "hollmar/meta/catalogue.h"
+#include "hollmar/meta/meta_controller.h"
+#include "hollmar/meta/meta_surface.h"
 
 namespace hollmar::metaui {
 

@@ -1,6 +1,6 @@
 #include "hollmar/meta_ui/motifs.h"
 #include "hollmar/meta_views/reward_views.h"
-#include "meta/meta_controller.h"
+#include "hollmar/meta/meta_controller.h"
 
 namespace hollmar::metaui {
 

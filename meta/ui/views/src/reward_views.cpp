@@ -16,7 +16,7 @@
 #include "hollmar/style/button.h"
 #include "hollmar/style/frame.h"
 #include "hollmar/style/text.h"
-#include "meta/sync.h"
+#include "hollmar/meta/sync.h"
 
 namespace hollmar::metaui {
 

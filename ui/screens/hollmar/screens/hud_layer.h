@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "game/screens.h"
+#include "hollmar/game/screens.h"
 #include "hollmar/screens/piece_pictures.h"
 #include "hollmar/style/hud.h"
 

@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "build_settings.h"
-#include "game/save_data.h"
-#include "game/screens.h"
-#include "game/sound_port.h"
+#include "hollmar/game/save_data.h"
+#include "hollmar/game/screens.h"
+#include "hollmar/game/sound_port.h"
 #include "hollmar/ports/clock.h"
 #include "hollmar/screens/hud_layer.h"
 #include "hollmar/screens/piece_pictures.h"

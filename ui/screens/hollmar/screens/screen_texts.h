@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "game/save_data.h"
+#include "hollmar/game/save_data.h"
 
 namespace hollmar {
 

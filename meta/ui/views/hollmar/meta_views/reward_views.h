@@ -12,13 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "game/meta_layer.h"
+#include "hollmar/game/meta_layer.h"
 #include "hollmar/meta_ui/layer_widgets.h"
 #include "hollmar/meta_ui/pictures.h"
 #include "hollmar/style/kit.h"
-#include "meta/catalogue.h"
-#include "meta/seasons.h"
-#include "meta/wallet.h"
+#include "hollmar/meta/catalogue.h"
+#include "hollmar/meta/seasons.h"
+#include "hollmar/meta/wallet.h"
 
 namespace hollmar::meta {
 class MetaController;

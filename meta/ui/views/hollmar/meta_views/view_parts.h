@@ -15,8 +15,8 @@
 #include "hollmar/style/frame.h"
 #include "hollmar/style/kit.h"
 #include "hollmar/style/text.h"
-#include "meta/catalogue.h"
-#include "meta/reward.h"
+#include "hollmar/meta/catalogue.h"
+#include "hollmar/meta/reward.h"
 
 namespace hollmar::metaui {
 
