@@ -1,6 +1,6 @@
-#include "hollmar/board/board_theme.h"
+#include "hollmar/game/board_theme.h"
 
-#include "hollmar/art/piece_colors.h"
+#include "hollmar/game/piece_colors.h"
 
 namespace hollmar {
 

@@ -1,4 +1,4 @@
-#include "hollmar/board/board_view.h"
+#include "hollmar/game/board_view.h"
 
 #include <algorithm>
 #include <array>

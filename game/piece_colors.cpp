@@ -1,4 +1,4 @@
-#include "hollmar/art/piece_colors.h"
+#include "hollmar/game/piece_colors.h"
 
 #include <algorithm>
 #include <cmath>

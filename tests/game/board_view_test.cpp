@@ -1,11 +1,11 @@
-#include "hollmar/board/board_view.h"
+#include "hollmar/game/board_view.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
 
-#include "hollmar/board/board_theme.h"
+#include "hollmar/game/board_theme.h"
 #include "hollmar/core/position.h"
 
 namespace hollmar {

@@ -1,7 +1,13 @@
 // The layer's widgets in an offscreen window on a virtual clock: what they show, which
 // actions they carry, and their timing; and the layer's surface holding them for a real
 // layer controller.
-#include "hollmar/meta_ui/layer_widgets.h"
+#include "hollmar/meta_ui/gem_count.h"
+#include "hollmar/meta_ui/layer_panel.h"
+#include "hollmar/meta_ui/layer_toasts.h"
+#include "hollmar/meta_ui/menu_bar.h"
+#include "hollmar/meta_ui/more_games.h"
+#include "hollmar/meta_ui/notice.h"
+#include "hollmar/meta_ui/share_button.h"
 
 #include <gtest/gtest.h>
 

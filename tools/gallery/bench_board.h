@@ -5,7 +5,7 @@
 #include <QImage>
 
 #include "hollmar/board/board_painter.h"
-#include "hollmar/board/board_view.h"
+#include "hollmar/game/board_view.h"
 #include "hollmar/core/position.h"
 
 namespace hollmar {

@@ -11,7 +11,7 @@
 
 #include "hollmar/art/piece_images.h"
 #include "hollmar/board/board_painter.h"
-#include "hollmar/board/board_view.h"
+#include "hollmar/game/board_view.h"
 #include "hollmar/core/position.h"
 #include "hollmar/style/fonts.h"
 

@@ -10,7 +10,12 @@
 #include <random>
 
 #include "hollmar/meta_ui/ambient_layer.h"
-#include "hollmar/meta_ui/layer_widgets.h"
+#include "hollmar/meta_ui/layer_panel.h"
+#include "hollmar/meta_ui/layer_toasts.h"
+#include "hollmar/meta_ui/menu_bar.h"
+#include "hollmar/meta_ui/more_games.h"
+#include "hollmar/meta_ui/notice.h"
+#include "hollmar/meta_ui/share_button.h"
 #include "hollmar/meta_ui/motifs.h"
 #include "hollmar/ports/virtual_scheduler.h"
 #include "hollmar/style/kit.h"

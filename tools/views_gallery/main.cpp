@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <map>
 
-#include "hollmar/meta_ui/layer_widgets.h"
+#include "hollmar/meta_ui/layer_panel.h"
 #include "hollmar/meta_views/reward_views.h"
 #include "hollmar/ports/virtual_scheduler.h"
 #include "hollmar/meta/seasons.h"

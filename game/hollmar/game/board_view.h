@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "hollmar/board/board_theme.h"
+#include "hollmar/game/board_theme.h"
 #include "hollmar/core/position.h"
 
 namespace hollmar {

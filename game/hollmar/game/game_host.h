@@ -4,7 +4,7 @@
 // implement it with a recorder.
 #include <functional>
 
-#include "hollmar/art/piece_colors.h"
+#include "hollmar/game/piece_colors.h"
 
 namespace hollmar {
 

@@ -14,7 +14,7 @@
 
 #include "hollmar/game/puzzle_play.h"
 #include "hollmar/game/puzzles.h"
-#include "hollmar/board/board_theme.h"
+#include "hollmar/game/board_theme.h"
 
 namespace hollmar {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "hollmar/art/piece_colors.h"
+#include "hollmar/game/piece_colors.h"
 #include "hollmar/art/piece_shapes.h"
 
 namespace hollmar {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "hollmar/art/piece_images.h"
-#include "hollmar/board/board_view.h"
+#include "hollmar/game/board_view.h"
 #include "hollmar/core/position.h"
 
 namespace hollmar {

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "hollmar/board/board_theme.h"
+#include "hollmar/game/board_theme.h"
 #include "hollmar/style/button.h"
 #include "hollmar/style/frame.h"
 #include "hollmar/style/layers.h"

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <functional>
 
-#include "hollmar/board/board_view.h"
+#include "hollmar/game/board_view.h"
 #include "screens_fixture.h"
 
 namespace hollmar::testing {

@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "hollmar/game/puzzles.h"
-#include "hollmar/board/board_theme.h"
+#include "hollmar/game/board_theme.h"
 #include "hollmar/engine/levels.h"
 #include "hollmar/resources/resources.h"
 #include "hollmar/screens/screen_texts.h"

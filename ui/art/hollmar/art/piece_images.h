@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "hollmar/art/piece_colors.h"
+#include "hollmar/game/piece_colors.h"
 
 class QObject;
 class QPainter;

@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "hollmar/art/piece_images.h"
-#include "hollmar/board/board_view.h"
+#include "hollmar/game/board_view.h"
 #include "hollmar/style/effects.h"
 
 class QPainter;
