@@ -12,6 +12,7 @@
 #include "hollmar/meta_ui/pictures.h"
 #include "hollmar/screens/qt_screens.h"
 #include "hollmar/style/palette.h"
+#include "hollmar/meta_ui/share_button.h"
 
 namespace hollmar::metaui {
 

@@ -13,7 +13,12 @@
 #include <vector>
 
 #include "hollmar/meta_ui/ambient_layer.h"
-#include "hollmar/meta_ui/layer_widgets.h"
+#include "hollmar/meta_ui/layer_panel.h"
+#include "hollmar/meta_ui/layer_parts.h"
+#include "hollmar/meta_ui/layer_toasts.h"
+#include "hollmar/meta_ui/menu_bar.h"
+#include "hollmar/meta_ui/more_games.h"
+#include "hollmar/meta_ui/notice.h"
 #include "hollmar/ports/random.h"
 #include "hollmar/ports/scheduler.h"
 #include "hollmar/screens/screens_commands.h"

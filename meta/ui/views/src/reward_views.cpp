@@ -17,6 +17,8 @@
 #include "hollmar/style/frame.h"
 #include "hollmar/style/text.h"
 #include "hollmar/meta/sync.h"
+#include "hollmar/meta_ui/gem_count.h"
+#include "hollmar/meta_ui/layer_panel.h"
 
 namespace hollmar::metaui {
 

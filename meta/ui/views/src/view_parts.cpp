@@ -11,6 +11,7 @@
 #include "hollmar/meta_ui/motifs.h"
 #include "hollmar/style/elements.h"
 #include "hollmar/style/palette.h"
+#include "hollmar/meta_ui/gem_count.h"
 
 namespace hollmar::metaui {
 

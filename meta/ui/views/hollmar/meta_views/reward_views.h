@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "hollmar/game/meta_layer.h"
-#include "hollmar/meta_ui/layer_widgets.h"
+#include "hollmar/meta_ui/layer_parts.h"
 #include "hollmar/meta_ui/pictures.h"
 #include "hollmar/style/kit.h"
 #include "hollmar/meta/catalogue.h"

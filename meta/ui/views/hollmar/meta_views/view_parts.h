@@ -9,7 +9,7 @@
 #include <functional>
 #include <optional>
 
-#include "hollmar/meta_ui/layer_widgets.h"
+#include "hollmar/meta_ui/layer_parts.h"
 #include "hollmar/meta_ui/pictures.h"
 #include "hollmar/style/action_control.h"
 #include "hollmar/style/frame.h"
