@@ -3,7 +3,7 @@
 #include <QPainter>
 #include <QString>
 #include <QWidget>
-#include 
+
 #include "hollmar/style/kit.h"
 
 namespace hollmar::metaui {

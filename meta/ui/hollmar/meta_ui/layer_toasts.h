@@ -3,7 +3,7 @@
 #include <QStringList>
 #include <QWidget>
 #include <deque>
-#include 
+
 #include "hollmar/style/kit.h"
 
 namespace hollmar::metaui {

@@ -6,7 +6,7 @@
 #include <QString>
 #include <QWidget>
 #include <optional>
-#include 
+
 #include "hollmar/meta_ui/gem_count.h"
 #include "hollmar/meta_ui/layer_parts.h"
 #include "hollmar/meta_ui/motifs.h"

@@ -4,7 +4,7 @@
 #include <QString>
 #include <QWidget>
 #include <vector>
-#include 
+
 #include "hollmar/meta_ui/layer_parts.h"
 #include "hollmar/style/action_control.h"
 #include "hollmar/style/kit.h"

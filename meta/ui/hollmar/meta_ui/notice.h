@@ -1,7 +1,7 @@
 #pragma once
 #include <QString>
 #include <QWidget>
-#include 
+
 #include "hollmar/style/kit.h"
 
 namespace hollmar::metaui {

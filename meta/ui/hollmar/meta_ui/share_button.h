@@ -1,7 +1,7 @@
 #pragma once
 // The result screen's "Challenge a friend" button and the text it shares.
 #include <QString>
-#include 
+
 #include "hollmar/style/action_control.h"
 #include "hollmar/style/kit.h"
 
