@@ -1,6 +1,8 @@
 #include "hollmar/meta_ui/layer_panel.h"
 
 #include <QCoreApplication>
+#include <QEvent>
+#include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>

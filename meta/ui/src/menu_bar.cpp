@@ -1,5 +1,6 @@
 #include "hollmar/meta_ui/menu_bar.h"
 
+#include <QEvent>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>

@@ -1,5 +1,6 @@
 #include "hollmar/meta_ui/more_games.h"
 
+#include <QEvent>
 #include <QGridLayout>
 #include <QPainter>
 #include <QVBoxLayout>
