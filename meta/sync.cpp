@@ -134,6 +134,9 @@ void CloudSync::sync(SyncOptions options, Done done) {
 
     const WalletRecord& r = wallet->record();
     const std::int64_t delta = r.synced && !join ? r.pend : r.gems;
+    // What `pend` held at sending: the gems gained or spent while the request is out are
+    // what it holds at the answer beyond this.
+    const std::int64_t pendSent = r.pend;
     const std::int64_t seq = join ? 1 : r.seq + 1;
     nlohmann::ordered_json request;
     request["game"] = deps_.gameId;
@@ -153,20 +156,20 @@ void CloudSync::sync(SyncOptions options, Done done) {
     http.keepalive = options.keepalive;
     std::weak_ptr<bool> alive = alive_;
     deps_.http->send(std::move(http),
-                     [this, alive, options, delta, seq, done](HttpResponse response) {
+                     [this, alive, options, pendSent, seq, done](HttpResponse response) {
                          if (auto a = alive.lock(); a && *a)
-                             finish(response, options, delta, seq, done);
+                             finish(response, options, pendSent, seq, done);
                      });
 }
 
-void CloudSync::finish(const HttpResponse& response, const SyncOptions& options, std::int64_t delta,
-                       std::int64_t seq, const Done& done) {
+void CloudSync::finish(const HttpResponse& response, const SyncOptions& options,
+                       std::int64_t pendSent, std::int64_t seq, const Done& done) {
     SyncOutcome outcome = SyncOutcome::Offline;
     if (response.error == HttpError::None && response.status == 404) {
         outcome = SyncOutcome::Unknown;
     } else if (response.ok()) {
         const auto body = parseJson(response.body);
-        if (body && merge(*body, options, delta, seq)) outcome = SyncOutcome::Ok;
+        if (body && merge(*body, options, pendSent, seq)) outcome = SyncOutcome::Ok;
     }
     syncing_ = false;
     lastOutcome_ = outcome;
@@ -175,8 +178,8 @@ void CloudSync::finish(const HttpResponse& response, const SyncOptions& options,
 }
 
 // Merges a success answer; false (nothing changed) when it holds no usable balance.
-bool CloudSync::merge(const nlohmann::json& body, const SyncOptions& options, std::int64_t delta,
-                      std::int64_t seq) {
+bool CloudSync::merge(const nlohmann::json& body, const SyncOptions& options,
+                      std::int64_t pendSent, std::int64_t seq) {
     Wallet* wallet = deps_.wallet ? deps_.wallet() : nullptr;
     if (!wallet || !body.is_object()) return false;
     // The balance is what the merge rests on: without a sound one nothing is taken.
@@ -189,7 +192,10 @@ bool CloudSync::merge(const nlohmann::json& body, const SyncOptions& options, st
         deps_.key.setKeyOn();
     }
     WalletRecord& r = wallet->record();
-    r.pend -= delta;
+    // The answer's balance holds everything sent (`pend`, or the whole balance when it was
+    // never synced or joins); only what changed since sending stays pending. Subtracting
+    // a whole balance sent from `pend` would take those gems off the account again.
+    r.pend -= pendSent;
     r.gems = std::clamp(*gems + r.pend, std::int64_t(0), MAX_GEMS);
     r.synced = true;
     r.seq = seq;

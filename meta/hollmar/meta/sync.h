@@ -105,9 +105,9 @@ class CloudSync {
     PlayerKey& key() { return deps_.key; }
 
   private:
-    void finish(const HttpResponse& response, const SyncOptions& options, std::int64_t delta,
+    void finish(const HttpResponse& response, const SyncOptions& options, std::int64_t pendSent,
                 std::int64_t seq, const Done& done);
-    bool merge(const nlohmann::json& body, const SyncOptions& options, std::int64_t delta,
+    bool merge(const nlohmann::json& body, const SyncOptions& options, std::int64_t pendSent,
                std::int64_t seq);
 
     SyncDeps deps_;

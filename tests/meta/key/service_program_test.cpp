@@ -85,7 +85,7 @@ TEST(ServiceProgram, KeyCarriesProgressToASecondDeviceBothWays) {
     ASSERT_TRUE(owns(walletA, look));
     ASSERT_FALSE(walletA["daily"]["last"].get<std::string>().empty());
 
-    // Device B: wrong keys first, then A's key.
+    // Device B: wrong keys first, then a key of its own, then A's key.
     TestProgram b;
     b.pointAt(service.origin(), service.caFile());
     ASSERT_TRUE(b.startWithChannel());
@@ -97,6 +97,16 @@ TEST(ServiceProgram, KeyCarriesProgressToASecondDeviceBothWays) {
     EXPECT_TRUE(settled(b, "unknown"));
     EXPECT_EQ(b.ask("layer.key")["keyOn"], false);
 
+    // B makes a key of its own and syncs 100 gems to it before it joins A's key: they come
+    // along to A's key, and no later sync takes them back.
+    ASSERT_EQ(b.ask("layer.makekey")["keyOn"], true);
+    ASSERT_TRUE(settled(b, "ok"));
+    ASSERT_EQ(b.ask("layer.gems 100")["ok"], true);
+    ASSERT_EQ(b.ask("layer.sync")["ok"], true);
+    ASSERT_TRUE(settled(b, "ok"));
+    const long long ownGemsB = wallet(b)["gems"].get<long long>();
+    ASSERT_EQ(ownGemsB, 100);
+
     ASSERT_EQ(b.ask("layer.usekey " + key)["ok"], true);
     EXPECT_TRUE(toastShows(b, "Welcome back! Your things from that key are here."));
     ASSERT_TRUE(settled(b, "ok"));
@@ -104,7 +114,8 @@ TEST(ServiceProgram, KeyCarriesProgressToASecondDeviceBothWays) {
     EXPECT_EQ(joined["key"], key);
     EXPECT_EQ(joined["keyOn"], true);
     const json walletB = wallet(b);
-    EXPECT_EQ(walletB["gems"], walletA["gems"]) << "the gems synced on A's close count too";
+    EXPECT_EQ(walletB["gems"], walletA["gems"].get<long long>() + ownGemsB)
+        << "A's gems (those synced on A's close too) and B's own";
     EXPECT_TRUE(owns(walletB, look));
     EXPECT_EQ(walletB["seasons"], walletA["seasons"]);
     EXPECT_EQ(walletB["daily"]["last"], walletA["daily"]["last"]);
@@ -116,7 +127,7 @@ TEST(ServiceProgram, KeyCarriesProgressToASecondDeviceBothWays) {
     a.start();
     ASSERT_TRUE(a.openChannel());
     ASSERT_TRUE(settled(a, "ok"));
-    EXPECT_EQ(wallet(a)["gems"], walletA["gems"].get<long long>() + 5);
+    EXPECT_EQ(wallet(a)["gems"], walletA["gems"].get<long long>() + ownGemsB + 5);
 
     // The service goes away: a typed key says so, and the program still ends at once.
     ASSERT_TRUE(service.stop()) << service.log().toStdString();

@@ -68,6 +68,7 @@ TEST(Sync, GemArithmetic) {
     struct Case {
         const char* what;
         bool synced;
+        bool join;
         std::int64_t gems, pend;  // before sending
         std::int64_t sentDelta, sentSeq;
         std::int64_t earnedMeanwhile;  // given (+) or spent (-) while the request is out
@@ -75,20 +76,26 @@ TEST(Sync, GemArithmetic) {
         std::int64_t gemsAfter, pendAfter;
     };
     const Case cases[] = {
-        {"fresh device: the whole balance, seq 1", false, 100, 100, 100, 1, 0, 100, 100, 0},
-        {"synced: only the pending gems", true, 300, 40, 40, 4, 0, 500, 500, 0},
-        {"gems earned while out stay on top", true, 300, 40, 40, 4, 15, 500, 515, 15},
-        {"the balance never goes below 0", true, 50, 0, 0, 4, -20, 5, 0, -20},
+        {"fresh device: the whole balance, seq 1", false, false, 100, 100, 100, 1, 0, 100, 100, 0},
+        {"synced: only the pending gems", true, false, 300, 40, 40, 4, 0, 500, 500, 0},
+        {"gems earned while out stay on top", true, false, 300, 40, 40, 4, 15, 500, 515, 15},
+        {"the balance never goes below 0", true, false, 50, 0, 0, 4, -20, 5, 0, -20},
+        // A balance kept from before any pending count: all of it goes, none is taken back.
+        {"never synced, nothing pending", false, false, 100, 0, 100, 1, 0, 100, 100, 0},
+        // A device that synced its own key joins another: its 100 synced gems and 20 not yet
+        // synced all go to the joined account (400 + 120), and stay there.
+        {"join after own syncs", true, true, 120, 20, 120, 1, 0, 520, 520, 0},
+        {"join, gems earned while out", true, true, 120, 20, 120, 1, 7, 520, 527, 7},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        SyncRig rig;
+        SyncRig rig(!c.join);
         WalletRecord& r = rig.wallet.record();
         r.gems = c.gems;
         r.pend = c.pend;
         r.synced = c.synced;
         r.seq = c.synced ? 3 : 0;
-        rig.start();
+        rig.start(c.join ? SyncOptions{OTHER, false} : SyncOptions{});
         EXPECT_EQ(rig.sent()["delta"], c.sentDelta);
         EXPECT_EQ(rig.sent()["seq"], c.sentSeq);
         if (c.earnedMeanwhile > 0) rig.wallet.give(Reward::ofGems(c.earnedMeanwhile));
@@ -105,6 +112,9 @@ TEST(Sync, GemArithmetic) {
         Wallet reread(rig.store, "hollmar");
         EXPECT_EQ(reread.record().gems, c.gemsAfter);
         EXPECT_EQ(reread.record().seq, c.sentSeq);
+        // The next sync carries only what changed since: nothing is taken back.
+        rig.start();
+        EXPECT_EQ(rig.sent(1)["delta"], c.pendAfter);
     }
     // And the next sync of a fresh device that got 100 back sends nothing new, as seq 2.
     SyncRig rig;
@@ -210,7 +220,8 @@ TEST(Sync, JoinSendsTheWholeBalanceAndAdoptsTheKey) {
     EXPECT_TRUE(rig.key.keyOn());
     EXPECT_EQ(rig.key.playerId(), OTHER);
     EXPECT_EQ(PlayerKey(rig.store, rig.protector, CountingBytes{}).playerId(), OTHER);
-    EXPECT_EQ(rig.r().gems, 170 + 5 - 70);  // pend 5 minus the 70 sent stays on top
+    EXPECT_EQ(rig.r().gems, 170);  // the 70 sent are in the answer's balance
+    EXPECT_EQ(rig.r().pend, 0);
     EXPECT_EQ(rig.r().seq, 1);
     rig.start();
     EXPECT_EQ(rig.sent(2)["player"], OTHER);
