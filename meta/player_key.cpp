@@ -122,7 +122,20 @@ std::string PlayerKey::playerId() {
     if (suffix.empty()) return {};
     const std::string id = "hm_" + suffix;
     if (!storeId(id)) return {};
-    return player_ = id;
+    player_ = id;
+    if (onNewId_)
+        onNewId_();
+    else
+        newIdUntold_ = true;
+    return player_;
+}
+
+void PlayerKey::onNewId(std::function<void()> handler) {
+    onNewId_ = std::move(handler);
+    if (onNewId_ && newIdUntold_) {
+        newIdUntold_ = false;
+        onNewId_();
+    }
 }
 
 bool PlayerKey::adopt(const std::string& playerId) {

@@ -97,10 +97,23 @@ std::string walletSig(const WalletRecord& r) {
            "|" + r.daily.last;
 }
 
-CloudSync::CloudSync(SyncDeps deps) : deps_(std::move(deps)) {}
+CloudSync::CloudSync(SyncDeps deps) : deps_(std::move(deps)) {
+    deps_.key.onNewId([this] { forgetSynced(); });
+}
 
 CloudSync::~CloudSync() {
     *alive_ = false;
+    deps_.key.onNewId(nullptr);
+}
+
+// A player id made here starts an account of its own: the wallet counts as never synced,
+// so the next sync carries the whole balance to it instead of only what is pending (the
+// rest lies on the old id's account, which this device can no longer name).
+void CloudSync::forgetSynced() {
+    Wallet* wallet = deps_.wallet ? deps_.wallet() : nullptr;
+    if (!wallet || !wallet->record().synced) return;
+    wallet->record().synced = false;
+    wallet->save();
 }
 
 bool CloudSync::dirty() const {

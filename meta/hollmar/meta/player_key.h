@@ -60,6 +60,12 @@ class PlayerKey {
     // After a join: this device uses the joined id from now on. False when it could not be
     // stored (it is still used for this run).
     bool adopt(const std::string& playerId);
+    // Runs whenever this device makes itself a new player id (never for a joined one): the
+    // first of a fresh device, or one that replaces a stored id that can no longer be
+    // opened (a profile restored elsewhere, a lost protection key). Whatever was synced
+    // under the old id is not on the new one's account. Given after such an id was made
+    // this run, it runs at once.
+    void onNewId(std::function<void()> handler);
     // `deviceId`: made and stored on first need; empty when the store refuses it.
     std::string deviceId();
 
@@ -81,6 +87,8 @@ class PlayerKey {
     std::string player_;
     std::string device_;
     bool keyOn_ = false;
+    std::function<void()> onNewId_;
+    bool newIdUntold_ = false;  // made while nobody listened
 };
 
 }  // namespace hollmar::meta

@@ -105,6 +105,7 @@ class CloudSync {
     PlayerKey& key() { return deps_.key; }
 
   private:
+    void forgetSynced();
     void finish(const HttpResponse& response, const SyncOptions& options, std::int64_t pendSent,
                 std::int64_t seq, const Done& done);
     bool merge(const nlohmann::json& body, const SyncOptions& options, std::int64_t pendSent,

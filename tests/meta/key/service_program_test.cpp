@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <atomic>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 
 #include "https_test_server.h"
@@ -136,6 +138,49 @@ TEST(ServiceProgram, KeyCarriesProgressToASecondDeviceBothWays) {
     EXPECT_TRUE(settled(a, "offline"));
     ASSERT_EQ(a.ask("layer.gems 5")["ok"], true);
     EXPECT_TRUE(a.close()) << "device A did not end cleanly offline";
+}
+
+// The protection key is replaced (a profile restored on another computer, a lost key file):
+// the stored player id can no longer be opened, so the device makes itself a new one, and
+// the gems synced under the old id go along to the new account instead of being lost.
+TEST(ServiceProgram, GemsStayWhenThePlayerIdHasToBeMadeAnew) {
+    ServiceProcess service;
+    ASSERT_TRUE(service.start()) << service.log().toStdString();
+    TestProgram program;
+    program.pointAt(service.origin(), service.caFile());
+    ASSERT_TRUE(program.startWithChannel());
+    const std::string oldKey = program.ask("layer.makekey")["key"].get<std::string>();
+    ASSERT_TRUE(settled(program, "ok"));
+    ASSERT_EQ(program.ask("layer.gems 500")["ok"], true);
+    ASSERT_EQ(program.ask("layer.sync")["ok"], true);
+    ASSERT_TRUE(settled(program, "ok"));
+    ASSERT_EQ(wallet(program)["synced"], true);
+    ASSERT_EQ(wallet(program)["pend"], 0);
+    ASSERT_TRUE(program.close());
+
+    const std::filesystem::path keyFile = program.dataFolder() / "protect.key";
+    ASSERT_TRUE(std::filesystem::exists(keyFile));
+    std::filesystem::remove(keyFile);
+    {
+        std::ofstream out(keyFile, std::ios::binary);
+        for (int i = 0; i < 32; ++i) out.put(char(i * 37 + 11));
+    }
+    std::filesystem::permissions(keyFile, std::filesystem::perms::owner_read |
+                                              std::filesystem::perms::owner_write);
+
+    // Two more runs: the sync at start carries the balance to the new id's account, and the
+    // one after it leaves it there.
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        program.start();
+        ASSERT_TRUE(program.openChannel());
+        ASSERT_TRUE(settled(program, "ok")) << service.log().toStdString();
+        const json key = program.ask("layer.key");
+        EXPECT_EQ(key["keyOn"], true);
+        EXPECT_NE(key["key"], oldKey);
+        EXPECT_EQ(wallet(program)["gems"], 500);
+        ASSERT_TRUE(program.close());
+    }
 }
 
 // Hello pings the service has logged, and its requests for the seasons file (sent at the

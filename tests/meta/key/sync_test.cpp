@@ -35,6 +35,7 @@ struct SyncRig {
     std::vector<SyncOutcome> outcomes;
 
     SyncRig(bool keyOn = true) {
+        key.playerId();  // this device's id exists before the wallet's state is set up
         if (keyOn) key.setKeyOn();
     }
     void start(SyncOptions options = {}) {
@@ -226,6 +227,62 @@ TEST(Sync, JoinSendsTheWholeBalanceAndAdoptsTheKey) {
     rig.start();
     EXPECT_EQ(rig.sent(2)["player"], OTHER);
     EXPECT_EQ(rig.sent(2)["seq"], 2);
+}
+
+// A new id made on this device starts a new account: the wallet then counts as never
+// synced, so its whole balance goes there. A stored id that opens keeps the wallet synced.
+TEST(Sync, ANewPlayerIdTakesTheWholeBalanceAlong) {
+    MemoryStore store;
+    FakeProtector protector;
+    FakeHttp http;
+    {
+        Wallet w(store, "hollmar");
+        w.record().gems = 500;
+        w.record().pend = 0;
+        w.record().synced = true;
+        w.record().seq = 3;
+        w.save();
+    }
+    struct Run {
+        const char* what;
+        std::string storedId;  // what "orvane.player" holds at start
+        std::int64_t sentDelta;
+    };
+    const std::string good = *protector.protect("hm_0123456789abcdefghjk");
+    const Run runs[] = {
+        {"the stored id opens: only what is pending", good, 0},
+        // Sealed by a protection key this device no longer has; its own protection works.
+        {"the stored id cannot be opened", "sealed-by-a-lost-key", 500},
+        {"no stored id at all", "", 500},
+    };
+    for (const Run& run : runs) {
+        SCOPED_TRACE(run.what);
+        if (run.storedId.empty())
+            store.remove(PLAYER_ENTRY);
+        else
+            store.set(PLAYER_ENTRY, run.storedId);
+        Wallet wallet(store, "hollmar");
+        wallet.record().synced = true;
+        wallet.record().pend = 0;
+        wallet.save();
+        CountingBytes bytes;
+        bytes.next = 5;  // a new id differs from the first one
+        PlayerKey key(store, protector, bytes);
+        key.setKeyOn();
+        CloudSync sync(SyncDeps{key, &http, WebService("https://service.test", "https://site.test"),
+                                "hollmar", [&] { return &wallet; },
+                                [](const std::string&) { return false; }, {}});
+        std::optional<SyncOutcome> outcome;
+        sync.sync({}, [&](SyncOutcome o) { outcome = o; });
+        const json sent = json::parse(http.sent.back().body);
+        EXPECT_EQ(sent["delta"], run.sentDelta);
+        if (run.sentDelta != 0) EXPECT_NE(sent["player"], "hm_0123456789abcdefghjk");
+        http.answer(200, json{{"gems", 500}, {"inv", json::array()}}.dump());
+        EXPECT_EQ(outcome, SyncOutcome::Ok);
+        EXPECT_EQ(wallet.record().gems, 500);
+        EXPECT_EQ(wallet.record().pend, 0);
+        EXPECT_EQ(Wallet(store, "hollmar").record().gems, 500);
+    }
 }
 
 // Whatever comes back, the wallet stays valid: whole gems never below 0, only catalogue
