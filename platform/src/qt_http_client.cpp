@@ -73,6 +73,7 @@ struct QtHttpClient::Transfer {
     std::size_t received = 0;
     std::unique_ptr<QFile> file;
     QTimer timer;
+    QTimer deadline;  // a download's whole time, however it keeps moving
     bool keepalive = false;
 };
 
@@ -191,6 +192,15 @@ void QtHttpClient::start(HttpRequest request, Callback done) {
     connect(&t->timer, &QTimer::timeout, this,
             [this, t] { fail(t, HttpError::Timeout, QStringLiteral("timed out")); });
     t->timer.start();
+    // A server that sends a byte now and then would keep a download going for hours.
+    if (t->download) {
+        t->deadline.setSingleShot(true);
+        t->deadline.setInterval(config_.downloadLimitMs);
+        connect(&t->deadline, &QTimer::timeout, this, [this, t] {
+            fail(t, HttpError::Timeout, QStringLiteral("the download took too long"));
+        });
+        t->deadline.start();
+    }
     issue(t, url);
 }
 
@@ -319,6 +329,7 @@ void QtHttpClient::deliver(Transfer* t, HttpResponse response) {
     transfers_.erase(it);
     if (owned->keepalive) --keepAlive_;
     owned->timer.stop();
+    owned->deadline.stop();
     if (owned->reply) {
         owned->reply->disconnect(this);
         if (owned->reply->isRunning()) owned->reply->abort();

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -244,6 +245,28 @@ TEST_F(HttpClientTest, StalledServersEndInTimeoutWithoutBlocking) {
         EXPECT_EQ(o.response.error, HttpError::Timeout);
         EXPECT_GT(o.ticksWhilePending, 0);
     }
+}
+
+TEST_F(HttpClientTest, ADownloadThatKeepsMovingEndsAfterItsWholeTimeBound) {
+    // A byte every 40 ms: never long without progress, and never done.
+    server.on("/dribble", TestResponse{200, {}, std::string(100000, 'z'),
+                                       TestResponse::Delivery::Dribble, 40});
+    server.on("/setup", TestResponse{200, {}, std::string(100000, 'y')});
+    HttpClientConfig c = config();
+    c.downloadLimitMs = 1500;
+    QtHttpClient client(c);
+    QTemporaryDir dir;
+    HttpRequest download = get(server.url("/dribble"));
+    download.download = true;
+    download.saveTo = dir.filePath("setup.exe").toStdString();
+    const Outcome o = run(client, download);
+    EXPECT_EQ(o.response.error, HttpError::Timeout);
+    EXPECT_EQ(o.response.message, "the download took too long");
+    // Some bytes had come, so the stall timer was not what ended it.
+    EXPECT_GT(QFileInfo(dir.filePath("setup.exe")).size(), 10);
+    // A download within the bound is untouched by it.
+    download.url = server.url("/setup");
+    EXPECT_TRUE(run(client, download).response.ok());
 }
 
 // At exit the program waits for keep-alive requests, but never longer than it says.

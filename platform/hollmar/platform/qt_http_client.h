@@ -23,7 +23,13 @@ struct HttpClientConfig {
     // the scheme it is configured with.
     std::string serviceBase = settings::SERVICE_BASE;
     std::string siteOrigin = settings::SITE_ORIGIN;
+    // Without progress for this long a request ends; anything but a download must also be
+    // complete in this time.
     int timeoutMs = 15000;
+    // A download ends after this long even while it is still moving (5 minutes: the
+    // installer at 1 Mbit/s and more), so a server dribbling bytes cannot keep the update
+    // notice over the game.
+    int downloadLimitMs = 300000;
     std::size_t maxBytes = JSON_MAX_BYTES;                  // answers kept in memory
     std::size_t maxDownloadBytes = std::size_t(256) << 20;  // installer downloads
     int maxRedirects = 5;

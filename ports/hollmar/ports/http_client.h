@@ -17,7 +17,8 @@ struct HttpRequest {
     std::vector<std::pair<std::string, std::string>> headers;
     bool bypassCache = false;  // ask every cache on the way for a fresh answer
     // A download (an installer) may be large and slow: it gets the client's larger size
-    // bound, and its timeout counts from the last progress rather than from the start.
+    // bound, and its timeout counts from the last progress rather than from the start,
+    // within a longer bound on its whole time.
     bool download = false;
     // When set, the body is written to this file as it arrives instead of kept in memory.
     std::string saveTo;
