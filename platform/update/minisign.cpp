@@ -87,12 +87,9 @@ UpdateResult<MinisignSignature> parseMinisignSignature(std::string_view base64Te
     if (!sig || sig->size() != SIGNATURE_LINE_BYTES || !global || global->size() != 64)
         return fail("the update signature is not a minisign signature");
     MinisignSignature s;
-    if (sig->compare(0, 2, "ED") == 0)
-        s.prehashed = true;
-    else if (sig->compare(0, 2, "Ed") == 0)
-        s.prehashed = false;
-    else
-        return fail("the update signature uses an unknown algorithm");
+    if (sig->compare(0, 2, "Ed") == 0)
+        return fail("the update signature uses the legacy algorithm, which is not accepted");
+    if (sig->compare(0, 2, "ED") != 0) return fail("the update signature uses an unknown algorithm");
     copyBytes(s.keyId, *sig, 2);
     copyBytes(s.signature, *sig, 10);
     s.trustedComment = std::string(ls[2].substr(TRUSTED.size()));
@@ -114,27 +111,30 @@ std::string checkKeyAndComment(const MinisignSignature& s, const MinisignPublicK
     return {};
 }
 
-std::string checkSignature(const unsigned char* message, std::size_t size,
-                           const MinisignSignature& s, const MinisignPublicKey& key) {
-    if (crypto_sign_verify_detached(s.signature.data(), message, size, key.key.data()) != 0)
-        return "the update's signature does not verify";
+}  // namespace
+
+std::string checkMinisignRelease(const MinisignSignature& s, const MinisignPublicKey& key,
+                                 std::string_view product, std::string_view version) {
+    if (std::string e = checkKeyAndComment(s, key); !e.empty()) return e;
+    // "<product> <version>", then the end or a blank and the rest.
+    std::string_view comment = s.trustedComment;
+    const std::size_t afterProduct = product.size();
+    if (product.empty() || !comment.starts_with(product) || comment.size() <= afterProduct ||
+        comment[afterProduct] != ' ')
+        return "the update's signature is not of a release of this program";
+    comment.remove_prefix(afterProduct + 1);
+    const std::string_view named = comment.substr(0, comment.find(' '));
+    if (named != version)
+        return "the update's signature is of version \"" + std::string(named.substr(0, 40)) +
+               "\", not of the offered " + std::string(version);
     return {};
 }
-
-}  // namespace
 
 std::string verifyMinisignFile(const std::filesystem::path& file, const MinisignSignature& s,
                                const MinisignPublicKey& key) {
     if (std::string e = checkKeyAndComment(s, key); !e.empty()) return e;
     std::ifstream in(file, std::ios::binary);
     if (!in) return "the downloaded update cannot be read";
-    if (!s.prehashed) {
-        // The legacy algorithm signs the bytes themselves, so they are read whole.
-        std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (in.bad()) return "the downloaded update cannot be read";
-        return checkSignature(reinterpret_cast<const unsigned char*>(data.data()), data.size(), s,
-                              key);
-    }
     crypto_generichash_state state;
     crypto_generichash_init(&state, nullptr, 0, crypto_generichash_BYTES_MAX);
     std::vector<char> chunk(1 << 16);
@@ -148,7 +148,10 @@ std::string verifyMinisignFile(const std::filesystem::path& file, const Minisign
     if (in.bad()) return "the downloaded update cannot be read";
     std::array<unsigned char, crypto_generichash_BYTES_MAX> hash{};
     crypto_generichash_final(&state, hash.data(), hash.size());
-    return checkSignature(hash.data(), hash.size(), s, key);
+    if (crypto_sign_verify_detached(s.signature.data(), hash.data(), hash.size(),
+                                    key.key.data()) != 0)
+        return "the update's signature does not verify";
+    return {};
 }
 
 }  // namespace hollmar

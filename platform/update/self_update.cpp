@@ -93,8 +93,12 @@ void SelfUpdate::onManifest(HttpResponse response) {
         return fail("the update download is not an https address");
     auto signature = parseMinisignSignature(download.value->signature);
     if (!signature.ok()) return fail(signature.error);
-    if (signature.value->keyId != run_->key.keyId)
-        return fail("the update was signed with another key");
+    // The version offered must be the one the maker signed: the manifest itself is not
+    // signed, so whoever serves it could otherwise offer an older signed release as new.
+    if (std::string e = checkMinisignRelease(*signature.value, run_->key, config_.product,
+                                             manifest.value->version);
+        !e.empty())
+        return fail(e);
     run_->signature = std::move(*signature.value);
     run_->version = manifest.value->version;
 

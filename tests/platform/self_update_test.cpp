@@ -79,11 +79,14 @@ class SelfUpdateTest : public ::testing::Test {
         installer = "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + record.string() + "'\n";
     }
 
-    // The .minisig text for these bytes.
-    std::string sign(const std::string& bytes, const test::MinisignKey& by, bool legacy = false) {
+    // The .minisig text for these bytes, with the trusted comment the release tooling
+    // writes for that version.
+    std::string sign(const std::string& bytes, const test::MinisignKey& by,
+                     const std::string& version, bool legacy = false,
+                     const std::string& product = "hollmar") {
         const auto file = scratch.path() / "to-sign";
         test::writeFile(file, bytes);
-        return by.sign(file, legacy);
+        return by.sign(file, legacy, product + " " + version + " setup timestamp:1797000000");
     }
 
     std::string manifest(const std::string& version, const std::string& sigText,
@@ -143,7 +146,7 @@ class SelfUpdateTest : public ::testing::Test {
 
 TEST_F(SelfUpdateTest, NothingNewerIsCurrentAndShowsNothing) {
     for (const char* offered : {"0.3.0", "0.2.9", "0.3.0+build.7", "0.3.0-rc.2", "0.1.0"}) {
-        serve(manifest(offered, sign(installer, key)), installer);
+        serve(manifest(offered, sign(installer, key, offered)), installer);
         const Outcome o = check();
         EXPECT_EQ(o.status, "current") << offered;
         EXPECT_TRUE(o.returnedFirst);
@@ -161,16 +164,15 @@ TEST_F(SelfUpdateTest, NothingNewerIsCurrentAndShowsNothing) {
 TEST_F(SelfUpdateTest, NewerVersionIsVerifiedStartedAndEndsTheProgram) {
     struct Case {
         const char* version;
-        bool legacy;
         std::string platformKey;
     };
     const std::vector<Case> cases = {
-        {"0.4.0", false, updatePlatformKeys()[0]},
-        {"0.3.1-beta.2", true, updatePlatformKeys()[1]},  // the shorter key alone
+        {"0.4.0", updatePlatformKeys()[0]},
+        {"0.3.1-beta.2", updatePlatformKeys()[1]},  // the shorter key alone
     };
     for (const Case& c : cases) {
         std::filesystem::remove(record);
-        serve(manifest(c.version, sign(installer, key, c.legacy), {}, c.platformKey), installer);
+        serve(manifest(c.version, sign(installer, key, c.version), {}, c.platformKey), installer);
         const int startedBefore = system.started;
         const Outcome o = check();
         EXPECT_EQ(o.status, "installing") << c.version;
@@ -192,7 +194,7 @@ TEST_F(SelfUpdateTest, NewerVersionIsVerifiedStartedAndEndsTheProgram) {
 }
 
 TEST_F(SelfUpdateTest, EveryBadInputIsAnErrorWithNothingStartedOrLeftBehind) {
-    const std::string good = sign(installer, key);
+    const std::string good = sign(installer, key, "0.4.0");
     std::string flipped = installer;
     flipped[flipped.size() - 3] ^= 0x01;
     const std::string big = installer + "#" + std::string(5000, 'x') + "\n";
@@ -219,14 +221,25 @@ TEST_F(SelfUpdateTest, EveryBadInputIsAnErrorWithNothingStartedOrLeftBehind) {
     const std::string badKey = test::base64("untrusted comment: nothing\nRWQ=\n");
     HttpClientConfig smallDownloads;
     smallDownloads.maxDownloadBytes = 1000;
+    HttpClientConfig shortDownloads;
+    shortDownloads.downloadLimitMs = 1500;
     const std::vector<Case> cases = {
-        {"another key", offer(manifest("0.4.0", sign(installer, other))), "another key"},
-        {"another key, legacy", offer(manifest("0.4.0", sign(installer, other, true))),
-         "another key"},
+        {"another key", offer(manifest("0.4.0", sign(installer, other, "0.4.0"))), "another key"},
+        // The maker's genuine signature of an older release, offered as a newer version.
+        {"signature of another version",
+         offer(manifest("9.9.9", sign(installer, key, "0.2.0")), installer),
+         "of version \"0.2.0\", not of the offered 9.9.9"},
+        {"signature of another build of the version",
+         offer(manifest("0.4.0", sign(installer, key, "0.4.0+nightly"))), "of version"},
+        {"signature of another program",
+         offer(manifest("0.4.0", sign(installer, key, "0.4.0", false, "othergame"))),
+         "not of a release of this program"},
+        {"legacy algorithm", offer(manifest("0.4.0", sign(installer, key, "0.4.0", true))),
+         "legacy algorithm"},
         {"flipped byte", offer(manifest("0.4.0", good), flipped), "does not verify", true},
         {"edited trusted comment",
-         offer(manifest("0.4.0", replaceLine(good, 2, "trusted comment: hollmar 9.9.9"))),
-         "trusted comment does not verify", true},
+         offer(manifest("9.9.9", replaceLine(good, 2, "trusted comment: hollmar 9.9.9"))),
+         "trusted comment does not verify"},
         {"truncated signature", offer(manifest("0.4.0", good.substr(0, good.size() / 2))),
          "not a minisign signature"},
         {"signature not base64",
@@ -268,13 +281,23 @@ TEST_F(SelfUpdateTest, EveryBadInputIsAnErrorWithNothingStartedOrLeftBehind) {
          offer(manifest("0.4.0", good, "https://downloads.invalid/setup.exe")), "not allowed",
          true},
         {"download larger than the bound",
-         offer(manifest("0.4.0", sign(big, key)), big),
+         offer(manifest("0.4.0", sign(big, key, "0.4.0")), big),
          "too large",
          true,
          {},
          smallDownloads},
+        {"download that keeps dribbling",
+         [&] {
+             serve(manifest("0.4.0", good), installer);
+             server.on("/dl/setup", TestResponse{200, {}, std::string(100000, 'z'),
+                                                 TestResponse::Delivery::Dribble, 50});
+         },
+         "took too long",
+         true,
+         {},
+         shortDownloads},
         {"installer that cannot be started",
-         offer(manifest("0.4.0", sign(notAProgram, key)), notAProgram),
+         offer(manifest("0.4.0", sign(notAProgram, key, "0.4.0")), notAProgram),
          "installer could not be started", true},
         {"endpoint answers 404",
          [&] {
@@ -323,7 +346,7 @@ TEST_F(SelfUpdateTest, TheNextCheckRemovesOnlyLongDoneDownloadFolders) {
         fs::last_write_time(p, now - age - std::chrono::seconds(60));
     fs::last_write_time(recent, now - age + std::chrono::seconds(60));
 
-    serve(manifest("0.3.0", sign(installer, key)), installer);
+    serve(manifest("0.3.0", sign(installer, key, "0.3.0")), installer);
     EXPECT_EQ(check().status, "current");
     EXPECT_FALSE(fs::exists(done));
     EXPECT_TRUE(fs::exists(recent));

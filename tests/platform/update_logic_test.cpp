@@ -171,14 +171,14 @@ class Minisign : public ::testing::Test {
     std::filesystem::path file;
 };
 
-TEST_F(Minisign, VerifiesBothAlgorithmsOfTheRealTool) {
+TEST_F(Minisign, VerifiesTheRealToolsSignaturesAndRefusesTheLegacyAlgorithm) {
     EXPECT_EQ(key.setting.size(), 152u);
     const std::string prehashed = key.sign(file);
-    const std::string legacy = key.sign(file, true);
     EXPECT_EQ(verify(prehashed, key.setting), "");
-    EXPECT_EQ(verify(legacy, key.setting), "");
-    EXPECT_TRUE(parseMinisignSignature(test::base64(prehashed)).value->prehashed);
-    EXPECT_FALSE(parseMinisignSignature(test::base64(legacy)).value->prehashed);
+    // "Ed" signs the bytes themselves: refused however genuine, before any file is read.
+    const auto legacy = parseMinisignSignature(test::base64(key.sign(file, true)));
+    EXPECT_FALSE(legacy.ok());
+    EXPECT_NE(legacy.error.find("legacy algorithm"), std::string::npos) << legacy.error;
     // CRLF line ends (a file that passed through a Windows editor) read the same.
     std::string crlf;
     for (char c : prehashed) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
@@ -187,7 +187,6 @@ TEST_F(Minisign, VerifiesBothAlgorithmsOfTheRealTool) {
 
 TEST_F(Minisign, RefusesEveryTamperedPart) {
     const std::string good = key.sign(file);
-    const std::string goodLegacy = key.sign(file, true);
     auto replaceLine = [](const std::string& sig, int index, const std::string& line) {
         std::vector<std::string> ls;
         std::istringstream in(sig);
@@ -218,14 +217,13 @@ TEST_F(Minisign, RefusesEveryTamperedPart) {
     const std::string edited = replaceLine(good, 2, "trusted comment: hollmar 9.9.9");
     const std::vector<Case> cases = {
         {"signed with another key", other.sign(file), key.setting, "signed with another key"},
-        {"other key, legacy", other.sign(file, true), key.setting, "signed with another key"},
         {"edited trusted comment", edited, key.setting, "trusted comment does not verify"},
         {"trusted comment removed", replaceLine(good, 2, "trusted comment: "), key.setting,
          "trusted comment does not verify"},
         {"wrong algorithm tag", retag(good, "EE"), key.setting, "unknown algorithm"},
         {"legacy tag on a prehashed signature", retag(good, "Ed"), key.setting,
-         "signature does not verify"},
-        {"prehashed tag on a legacy signature", retag(goodLegacy, "ED"), key.setting,
+         "legacy algorithm"},
+        {"prehashed tag on a legacy signature", retag(key.sign(file, true), "ED"), key.setting,
          "signature does not verify"},
         {"truncated", good.substr(0, good.size() / 2), key.setting, "not a minisign signature"},
         {"short signature line", replaceLine(good, 1, lineOf(good, 1).substr(0, 60)), key.setting,
@@ -246,12 +244,68 @@ TEST_F(Minisign, RefusesEveryTamperedPart) {
     EXPECT_FALSE(parseMinisignSignature("this is not base64!").ok());
     EXPECT_FALSE(parseMinisignSignature(test::base64(good).substr(0, 100)).ok());
 
-    // A flipped byte anywhere in the file, for both algorithms.
+    // A flipped byte anywhere in the file.
     std::string bytes = test::readFile(file);
     bytes[bytes.size() / 2] ^= 0x01;
     test::writeFile(file, bytes);
     EXPECT_EQ(verify(good, key.setting), "the update's signature does not verify");
-    EXPECT_EQ(verify(goodLegacy, key.setting), "the update's signature does not verify");
+}
+
+// The signed trusted comment must name this program and exactly the offered version; the
+// check needs no download.
+TEST_F(Minisign, TheTrustedCommentMustNameThisReleaseExactly) {
+    struct Case {
+        std::string comment;
+        std::string error;  // a part of it; empty: accepted
+    };
+    const std::vector<Case> cases = {
+        {"hollmar 0.4.0 hollmar-0.4.0-setup.exe timestamp:1797000000", ""},
+        {"hollmar 0.4.0", ""},
+        {"hollmar 0.3.1 hollmar-0.3.1-setup.exe timestamp:1797000000",
+         "of version \"0.3.1\", not of the offered 0.4.0"},
+        {"hollmar 0.4.0-rc.1 setup", "of version"},
+        {"hollmar 0.4.0+build.7 setup", "of version"},
+        {"hollmar 0.4.00 setup", "of version"},
+        {"hollmar  0.4.0 setup", "of version"},
+        {"hollmar v0.4.0 setup", "of version"},
+        {"hollmar", "not of a release of this program"},
+        {"hollmar0.4.0 setup", "not of a release of this program"},
+        {"Hollmar 0.4.0 setup", "not of a release of this program"},
+        {"othergame 0.4.0 setup", "not of a release of this program"},
+        {"timestamp:1797000000\tfile:setup", "not of a release of this program"},  // minisign's own
+    };
+    const auto k = parseMinisignPublicKey(key.setting);
+    ASSERT_TRUE(k.ok());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.comment);
+        const auto s = parseMinisignSignature(test::base64(key.sign(file, false, c.comment)));
+        ASSERT_TRUE(s.ok()) << s.error;
+        const std::string error = checkMinisignRelease(*s.value, *k.value, "hollmar", "0.4.0");
+        if (c.error.empty())
+            EXPECT_EQ(error, "");
+        else
+            EXPECT_NE(error.find(c.error), std::string::npos) << error;
+    }
+    // A genuine comment cannot be moved onto another signature, nor signed by another key.
+    const std::string right = key.sign(file, false, "hollmar 0.4.0 setup");
+    const std::string wrong = key.sign(file, false, "hollmar 0.3.9 setup");
+    std::istringstream in(right);
+    std::vector<std::string> ls;
+    for (std::string l; std::getline(in, l);) ls.push_back(l);
+    std::istringstream in2(wrong);
+    std::vector<std::string> ws;
+    for (std::string l; std::getline(in2, l);) ws.push_back(l);
+    const std::string moved = ws[0] + "\n" + ws[1] + "\n" + ls[2] + "\n" + ws[3] + "\n";
+    const auto m = parseMinisignSignature(test::base64(moved));
+    ASSERT_TRUE(m.ok());
+    EXPECT_NE(checkMinisignRelease(*m.value, *k.value, "hollmar", "0.4.0")
+                  .find("trusted comment does not verify"),
+              std::string::npos);
+    const auto o = parseMinisignSignature(
+        test::base64(other.sign(file, false, "hollmar 0.4.0 setup")));
+    ASSERT_TRUE(o.ok());
+    EXPECT_NE(checkMinisignRelease(*o.value, *k.value, "hollmar", "0.4.0").find("another key"),
+              std::string::npos);
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 #pragma once
-// Verification of minisign signatures with libsodium (Ed25519). Both of minisign's
-// signature algorithms are accepted: "ED", the signature over the BLAKE2b-512 hash of the
-// file (minisign's default), and the legacy "Ed", over the file's bytes. The trusted
+// Verification of minisign signatures with libsodium (Ed25519). Only minisign's "ED"
+// algorithm is accepted, the signature over the BLAKE2b-512 hash of the file (what the
+// release tooling makes). The legacy "Ed", over the file's bytes, is refused: the tag is not
+// covered by any signature, and it would need the whole file in memory. The trusted
 // comment is covered by the global signature, so it cannot be edited either.
 #include <array>
 #include <cstdint>
@@ -19,7 +20,6 @@ struct MinisignPublicKey {
 };
 
 struct MinisignSignature {
-    bool prehashed = true;  // "ED"; false: legacy "Ed"
     std::array<std::uint8_t, 8> keyId{};
     std::array<std::uint8_t, 64> signature{};
     std::string trustedComment;  // after "trusted comment: "
@@ -31,8 +31,16 @@ UpdateResult<MinisignPublicKey> parseMinisignPublicKey(std::string_view base64Te
 // The signature as the manifest carries it: base64 of the four-line .minisig file.
 UpdateResult<MinisignSignature> parseMinisignSignature(std::string_view base64Text);
 
-// Empty when the signature is by this key and verifies for the file (read in pieces for
-// the prehashed algorithm); otherwise what is wrong.
+// Empty when the signature is by this key, its trusted comment verifies and names this
+// release: `product`, then exactly `version`, then anything (the release tooling writes
+// "<product> <version> <file> timestamp:<seconds>"). Needs no download, so an update is
+// judged before it is fetched; otherwise what is wrong. Without this check a genuine
+// signature of an older release could be offered as a newer version.
+std::string checkMinisignRelease(const MinisignSignature& signature, const MinisignPublicKey& key,
+                                 std::string_view product, std::string_view version);
+
+// Empty when the signature is by this key and verifies for the file (read in pieces);
+// otherwise what is wrong.
 std::string verifyMinisignFile(const std::filesystem::path& file,
                                const MinisignSignature& signature, const MinisignPublicKey& key);
 

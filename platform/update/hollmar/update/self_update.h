@@ -43,6 +43,8 @@ struct SelfUpdateConfig {
     std::string currentVersion = settings::VERSION;
     std::string publicKey = settings::UPDATE_PUBKEY;  // base64 of the minisign .pub file
     std::vector<std::string> platformKeys = updatePlatformKeys();
+    // The first word of the trusted comment of every release signature (scripts/release).
+    std::string product = "hollmar";
 #ifdef _WIN32
     std::string installerName = "hollmar-setup.exe";
 #else
