@@ -87,8 +87,11 @@ int run(int argc, char** argv, const ShellConfig& config) {
     httpConfig.serviceBase = config.serviceBase;
     httpConfig.siteOrigin = config.siteOrigin;
     if (!config.extraCaFile.empty())
-        httpConfig.extraCaCertificates =
+        httpConfig.extraCaCertificates +=
             QSslCertificate::fromPath(QString::fromStdString(config.extraCaFile));
+    if (!config.extraCaPem.empty())
+        httpConfig.extraCaCertificates += QSslCertificate::fromData(
+            QByteArray::fromStdString(config.extraCaPem), QSsl::Pem);
     QtHttpClient http(httpConfig);
     SystemClock clock;
     DataProtector protector(userDataFolder());

@@ -33,10 +33,9 @@ struct HttpClientConfig {
     std::size_t maxBytes = JSON_MAX_BYTES;                  // answers kept in memory
     std::size_t maxDownloadBytes = std::size_t(256) << 20;  // installer downloads
     int maxRedirects = 5;
-    // Extra trusted roots: the CA of a loopback test server, or of a local service that a
-    // local testing build names (empty in every other build).
-    QList<QSslCertificate> extraCaCertificates =
-        QSslCertificate::fromData(QByteArray(settings::EXTRA_CA_PEM), QSsl::Pem);
+    // Extra trusted roots: the CA of a loopback test server, or of a local service for the
+    // local testing program. The shipped program sets none.
+    QList<QSslCertificate> extraCaCertificates;
 };
 
 // HttpClient on QNetworkAccessManager. Lives on the thread that creates it (the main

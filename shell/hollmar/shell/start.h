@@ -17,6 +17,7 @@ struct ShellConfig {
     std::string siteOrigin = settings::SITE_ORIGIN;
     std::string updatePublicKey = settings::UPDATE_PUBKEY;
     std::string extraCaFile;  // PEM certificates trusted besides the system's; empty: none
+    std::string extraCaPem;   // the same as text
     // Runs once the interface has started.
     std::function<void(MainWindow&)> started;
 };

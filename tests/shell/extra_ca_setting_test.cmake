@@ -1,0 +1,61 @@
+# Configures the project afresh with HOLLMAR_EXTRA_CA_FILE set, as in a folder once used for
+# testing against a local service, and checks that only hollmar-local can see that CA: no
+# header but its own holds the certificate (so not the settings header every program
+# compiles), and no compile command but its main()'s includes the folder of that header.
+#   cmake -DSOURCE=<repository> -DWORK=<scratch folder> -P extra_ca_setting_test.cmake
+if(NOT SOURCE OR NOT WORK)
+  message(FATAL_ERROR "usage: cmake -DSOURCE=<repository> -DWORK=<folder> -P ${CMAKE_CURRENT_LIST_FILE}")
+endif()
+file(REMOVE_RECURSE "${WORK}")
+file(MAKE_DIRECTORY "${WORK}")
+set(marker "bG9jYWwtdGVzdGluZy1jYS1vbmx5")
+file(WRITE "${WORK}/ca.pem" "-----BEGIN CERTIFICATE-----\n${marker}\n-----END CERTIFICATE-----\n")
+execute_process(
+  COMMAND "${CMAKE_COMMAND}" -S "${SOURCE}" -B "${WORK}/build" -G Ninja
+          -DCMAKE_BUILD_TYPE=Release -DHOLLMAR_BUILD_TESTS=OFF
+          "-DHOLLMAR_EXTRA_CA_FILE=${WORK}/ca.pem"
+  RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "configuring failed:\n${output}")
+endif()
+
+set(local_header "${WORK}/build/shell/local/local_ca.h")
+file(GLOB_RECURSE headers "${WORK}/build/*.h" "${WORK}/build/*.hpp" "${WORK}/build/*.inc")
+set(found_local FALSE)
+foreach(header IN LISTS headers)
+  file(READ "${header}" text)
+  string(FIND "${text}" "${marker}" at)
+  if(at EQUAL -1)
+    continue()
+  endif()
+  if(header STREQUAL local_header)
+    set(found_local TRUE)
+  else()
+    message(SEND_ERROR "the extra CA is in ${header}, which programs other than hollmar-local compile")
+  endif()
+endforeach()
+if(NOT found_local)
+  message(SEND_ERROR "hollmar-local's header ${local_header} does not hold the extra CA")
+endif()
+
+file(READ "${WORK}/build/compile_commands.json" commands)
+string(JSON count LENGTH "${commands}")
+math(EXPR last "${count} - 1")
+set(local_mains 0)
+foreach(i RANGE ${last})
+  string(JSON command GET "${commands}" ${i} command)
+  string(JSON source GET "${commands}" ${i} file)
+  string(FIND "${command}" "${WORK}/build/shell/local" at)
+  if(at EQUAL -1)
+    continue()
+  endif()
+  if(source MATCHES "/shell/local_main\\.cpp$")
+    math(EXPR local_mains "${local_mains} + 1")
+  else()
+    message(SEND_ERROR "${source} is compiled with hollmar-local's CA folder")
+  endif()
+endforeach()
+if(NOT local_mains EQUAL 1)
+  message(SEND_ERROR "hollmar-local's main() is compiled ${local_mains} times with its CA folder")
+endif()
+file(REMOVE_RECURSE "${WORK}")
