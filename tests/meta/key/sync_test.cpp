@@ -34,8 +34,10 @@ struct SyncRig {
                             [this] { ++merges; }}};
     std::vector<SyncOutcome> outcomes;
 
-    SyncRig(bool keyOn = true) {
-        key.playerId();  // this device's id exists before the wallet's state is set up
+    // With `makeId`, this device's id exists before a test sets up the wallet (a new id
+    // would make the wallet count as never synced).
+    explicit SyncRig(bool keyOn = true, bool makeId = true) {
+        if (makeId) key.playerId();
         if (keyOn) key.setKeyOn();
     }
     void start(SyncOptions options = {}) {
@@ -181,7 +183,7 @@ TEST(Sync, NothingIsSentWithoutWalletKeyOrWhileOneRuns) {
         EXPECT_TRUE(rig.http.sent.empty());
     }
     {
-        SyncRig rig;
+        SyncRig rig(true, false);
         rig.store.refuse = true;  // no player id can be kept: offline
         rig.start();
         EXPECT_EQ(rig.outcomes, std::vector<SyncOutcome>{SyncOutcome::Offline});
