@@ -50,7 +50,8 @@ void TestProgram::stop() {
 bool TestProgram::close(int ms) {
     const nlohmann::json answer = ask("close", ms);
     if (answer.is_null() || answer.value("ok", false) != true) return false;
-    if (!process_.waitForFinished(ms)) return false;
+    // It may have ended already while the answer was read (waitForFinished is then false).
+    if (process_.state() != QProcess::NotRunning && !process_.waitForFinished(ms)) return false;
     return process_.exitStatus() == QProcess::NormalExit && process_.exitCode() == 0;
 }
 
