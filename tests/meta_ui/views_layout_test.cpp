@@ -4,6 +4,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 
+#include "hollmar/meta_ui/layer_panel.h"
 #include "hollmar/style/frame.h"
 #include "views_fixture.h"
 
