@@ -136,7 +136,7 @@ TEST_F(TwoDevices, JoinedToOneKeyTheyConvergeAndARetryNeverDoublesGems) {
     b.wallet.give(Reward::ofGems(30));
     b.wallet.give(Reward::ofItem(piecesLook));
     b.wallet.season("winter-2026") = {50, {1}, {1}};
-    b.wallet.claimDaily("2027-01-05");  // +10
+    b.wallet.claimDaily("2026-01-05");  // +10
     std::string typed = a.key.displayKey();
     for (char& c : typed) c = char(std::tolower(static_cast<unsigned char>(c)));
     const auto joined = parseKey(typed);
@@ -167,7 +167,7 @@ TEST_F(TwoDevices, JoinedToOneKeyTheyConvergeAndARetryNeverDoublesGems) {
         EXPECT_EQ(p.pts, 50);
         EXPECT_EQ(std::set<int>(p.free.begin(), p.free.end()), (std::set<int>{0, 1}));
         EXPECT_EQ(p.prem, std::vector<int>{1});
-        EXPECT_EQ(d->wallet.record().daily.last, "2027-01-05");
+        EXPECT_EQ(d->wallet.record().daily.last, "2026-01-05");
         // The player id never lies in the store file as plain text.
         EXPECT_EQ(fileBytes(d->folder / "store.sqlite3").find(d->key.playerId().substr(3)),
                   std::string::npos);
