@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <nlohmann/json.hpp>
 
 #include "hollmar/json/json_io.h"
@@ -58,6 +60,14 @@ namespace {
 constexpr std::size_t MAX_SEASON_KEYS = 200;  // season entries a merge may bring in
 constexpr std::size_t MAX_SEASON_KEY_LENGTH = 64;
 constexpr int MAX_TIER_INDEX = 1000;
+constexpr std::int64_t MAX_SEQ = (std::int64_t(1) << 53) - 1;
+
+// The device's last sequence number as the service states it ("seq"), if sound.
+std::optional<std::int64_t> statedSeq(const HttpResponse& response) {
+    const auto body = parseJson(response.body);
+    if (!body || !body->is_object() || !body->contains("seq")) return std::nullopt;
+    return wholeIn((*body)["seq"], 0, MAX_SEQ - 1);
+}
 
 void uniteIndexes(std::vector<int>& local, const nlohmann::json& remote) {
     if (!remote.is_array()) return;
@@ -135,6 +145,7 @@ void CloudSync::windowHidden() {
 }
 
 void CloudSync::sync(SyncOptions options, Done done) {
+    const bool followUp = std::exchange(followUp_, false);
     Wallet* wallet = deps_.wallet ? deps_.wallet() : nullptr;
     const bool join = options.join.has_value();
     auto offline = [&done] {
@@ -146,11 +157,17 @@ void CloudSync::sync(SyncOptions options, Done done) {
     if (player.empty()) return offline();  // no id can be had now (store failing)
 
     const WalletRecord& r = wallet->record();
-    const std::int64_t delta = r.synced && !join ? r.pend : r.gems;
+    // A wallet without a sequence number (new, or its entry started again while this device
+    // kept its ids) first asks for this device's last number: seq 0, which counts nothing.
+    // It keeps that number, and its gems go with the next one (a retry after a lost answer
+    // then repeats it). Counting on from 1 instead could pass them off as a repeat of a
+    // request already counted, or have them ignored as old.
+    const bool ask = !join && !r.synced && r.seq == 0;
+    const std::int64_t delta = ask ? 0 : r.synced && !join ? r.pend : r.gems;
     // What `pend` held at sending: the gems gained or spent while the request is out are
     // what it holds at the answer beyond this.
     const std::int64_t pendSent = r.pend;
-    const std::int64_t seq = join ? 1 : r.seq + 1;
+    const std::int64_t seq = join ? 1 : ask ? 0 : r.seq + 1;
     nlohmann::ordered_json request;
     request["game"] = deps_.gameId;
     request["delta"] = delta;
@@ -169,16 +186,33 @@ void CloudSync::sync(SyncOptions options, Done done) {
     http.keepalive = options.keepalive;
     std::weak_ptr<bool> alive = alive_;
     deps_.http->send(std::move(http),
-                     [this, alive, options, pendSent, seq, done](HttpResponse response) {
+                     [this, alive, options, pendSent, seq, followUp, done](HttpResponse response) {
                          if (auto a = alive.lock(); a && *a)
-                             finish(response, options, pendSent, seq, done);
+                             finish(response, options, pendSent, seq, followUp, done);
                      });
 }
 
 void CloudSync::finish(const HttpResponse& response, const SyncOptions& options,
-                       std::int64_t pendSent, std::int64_t seq, const Done& done) {
+                       std::int64_t pendSent, std::int64_t seq, bool followUp, const Done& done) {
     SyncOutcome outcome = SyncOutcome::Offline;
-    if (response.error == HttpError::None && response.status == 404) {
+    // The service's answer to asking for the number, or its refusal of a number older than
+    // the device's last (a wallet restored from an older copy): nothing was counted either
+    // way. The wallet takes the number it states and the request goes again at once (once).
+    const bool asked = seq == 0 && response.ok();
+    const bool behind =
+        !options.join && response.error == HttpError::None && response.status == 409;
+    Wallet* wallet = deps_.wallet ? deps_.wallet() : nullptr;
+    if (asked || behind) {
+        const auto last = statedSeq(response);
+        if (wallet && last && *last > wallet->record().seq && !followUp) {
+            wallet->record().seq = *last;
+            wallet->save();
+            syncing_ = false;
+            followUp_ = true;
+            sync(options, done);
+            return;
+        }
+    } else if (response.error == HttpError::None && response.status == 404) {
         outcome = SyncOutcome::Unknown;
     } else if (response.ok()) {
         const auto body = parseJson(response.body);

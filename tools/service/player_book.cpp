@@ -311,7 +311,8 @@ Answer PlayerBook::sync(const json& body, const std::function<bool()>& mayCreate
     // delta plus what changed since: only the difference is new. An older number adds
     // nothing and is answered 409 with the device's last number, so the device never takes
     // it for counted. Number 0 adds no gems and is answered with the last number: a device
-    // whose wallet starts again without its count asks first, then goes on after it. A join
+    // whose wallet starts again without its count asks first, keeps the number and goes on
+    // after it. A join
     // from a device that was with another player starts its sequence afresh.
     std::string lastPlayer;
     std::optional<StoredSequence> last;
@@ -323,7 +324,12 @@ Answer PlayerBook::sync(const json& body, const std::function<bool()>& mayCreate
     std::int64_t seq = last ? last->seq : 0;
     bool record = false;
     if (r.seq == 0) {
-        if (fresh) seq = 0;
+        // A device new to this player gets number 1 for its question (counting nothing), so
+        // every answer to a question names a number the device may keep.
+        if (!last) {
+            seq = 1;
+            if (!tx->storeSequence(r.player, r.device, {1, 0})) return failure(500, "storage");
+        }
     } else if (fresh || r.seq > last->seq) {
         add = r.delta;
         record = true;

@@ -25,6 +25,8 @@ namespace hollmar::service {
 
 namespace {
 
+using nlohmann::json;
+
 using Clock = std::chrono::steady_clock;
 constexpr const char* JSON_TYPE = "application/json";
 
@@ -469,7 +471,7 @@ void ReferenceService::routes() {
             answer(res, {429, a.body, newPlayerWait});
             return;
         }
-        if (a.status == 200 && drop_ > 0) {
+        if (a.status == 200 && drop_ > 0 && body->value("seq", json()) != json(0)) {
             --drop_;
             // Headers go out announcing the body, then the connection ends.
             res.status = 200;

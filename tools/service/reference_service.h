@@ -75,8 +75,9 @@ class ReferenceService {
     // open ones go on. False (the old pair stays) when they cannot be read or do not match.
     bool reloadCertificates();
 
-    // For tests of lost answers: the next n sync requests are applied, then their answers
-    // are cut off after the headers, as when a connection drops on the way back.
+    // For tests of lost answers: the next n sync requests that carry a sequence number are
+    // applied, then their answers are cut off after the headers, as when a connection drops
+    // on the way back.
     void dropAnswers(int n) { drop_ = n; }
 
     struct Internals;

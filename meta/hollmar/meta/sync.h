@@ -107,12 +107,14 @@ class CloudSync {
   private:
     void forgetSynced();
     void finish(const HttpResponse& response, const SyncOptions& options, std::int64_t pendSent,
-                std::int64_t seq, const Done& done);
+                std::int64_t seq, bool followUp, const Done& done);
     bool merge(const nlohmann::json& body, const SyncOptions& options, std::int64_t pendSent,
                std::int64_t seq);
 
     SyncDeps deps_;
     bool syncing_ = false;
+    // The next request follows one whose answer stated the device's last number.
+    bool followUp_ = false;
     std::optional<SyncOutcome> lastOutcome_;
     std::string lastSig_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

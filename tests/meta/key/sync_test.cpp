@@ -40,8 +40,17 @@ struct SyncRig {
         if (makeId) key.playerId();
         if (keyOn) key.setKeyOn();
     }
+    // A wallet without its sequence number asks for the device's last one first; unless
+    // `answerAsks` is off, that question is answered here as a service that has no number
+    // for this device (and dropped from `sent`), so the cases below see the request that
+    // carries the gems.
+    bool answerAsks = true;
     void start(SyncOptions options = {}) {
         sync.sync(std::move(options), [this](SyncOutcome o) { outcomes.push_back(o); });
+        if (answerAsks && !http.pending.empty() && sent(http.sent.size() - 1)["seq"] == 0) {
+            http.sent.pop_back();
+            http.answer(200, R"({"seq":1})");
+        }
     }
     json sent(std::size_t i = 0) const { return json::parse(http.sent.at(i).body); }
     // Answers the request that is out with the account in `body`.
@@ -60,7 +69,7 @@ TEST(Sync, RequestCarriesTheWalletInItsFieldOrder) {
     const HttpRequest& req = rig.http.sent[0];
     EXPECT_EQ(req.url, "https://service.test/api/sync");
     EXPECT_EQ(req.contentType, "application/json");
-    EXPECT_EQ(req.body, R"({"game":"hollmar","delta":110,"seq":1,"inv":["board-a"],)"
+    EXPECT_EQ(req.body, R"({"game":"hollmar","delta":110,"seq":2,"inv":["board-a"],)"
                         R"("seasons":{"winter-2026":{"pts":12,"free":[],"prem":[]}},)"
                         R"("daily":{"last":"2027-01-05","step":1,"total":1},"join":false,)"
                         R"("player":"hm_0123456789abcdefghjk","device":"mnpqrstvwxyz"})");
@@ -79,12 +88,13 @@ TEST(Sync, GemArithmetic) {
         std::int64_t gemsAfter, pendAfter;
     };
     const Case cases[] = {
-        {"fresh device: the whole balance, seq 1", false, false, 100, 100, 100, 1, 0, 100, 100, 0},
+        {"fresh device: the whole balance, after the number it was given", false, false, 100, 100,
+         100, 2, 0, 100, 100, 0},
         {"synced: only the pending gems", true, false, 300, 40, 40, 4, 0, 500, 500, 0},
         {"gems earned while out stay on top", true, false, 300, 40, 40, 4, 15, 500, 515, 15},
         {"the balance never goes below 0", true, false, 50, 0, 0, 4, -20, 5, 0, -20},
         // A balance kept from before any pending count: all of it goes, none is taken back.
-        {"never synced, nothing pending", false, false, 100, 0, 100, 1, 0, 100, 100, 0},
+        {"never synced, nothing pending", false, false, 100, 0, 100, 2, 0, 100, 100, 0},
         // A device that synced its own key joins another: its 100 synced gems and 20 not yet
         // synced all go to the joined account (400 + 120), and stay there.
         {"join after own syncs", true, true, 120, 20, 120, 1, 0, 520, 520, 0},
@@ -119,14 +129,14 @@ TEST(Sync, GemArithmetic) {
         rig.start();
         EXPECT_EQ(rig.sent(1)["delta"], c.pendAfter);
     }
-    // And the next sync of a fresh device that got 100 back sends nothing new, as seq 2.
+    // And the next sync of a fresh device that got 100 back sends nothing new, as seq 3.
     SyncRig rig;
     rig.wallet.give(Reward::ofGems(100));
     rig.start();
     rig.answer({{"gems", 100}, {"inv", json::array()}});
     rig.start();
     EXPECT_EQ(rig.sent(1)["delta"], 0);
-    EXPECT_EQ(rig.sent(1)["seq"], 2);
+    EXPECT_EQ(rig.sent(1)["seq"], 3);
 }
 
 TEST(Sync, ItemsSeasonsAndDailyMerge) {
@@ -287,6 +297,61 @@ TEST(Sync, ANewPlayerIdTakesTheWholeBalanceAlong) {
     }
 }
 
+TEST(Sync, AWalletWithoutItsNumberAsksForItAndGoesOnAfterIt) {
+    // Synced with this device's id before; the wallet's entry then started again.
+    SyncRig rig;
+    rig.answerAsks = false;
+    rig.wallet.give(Reward::ofGems(20));
+    rig.start();
+    ASSERT_EQ(rig.http.sent.size(), 1u);
+    EXPECT_EQ(rig.sent(0)["seq"], 0);
+    EXPECT_EQ(rig.sent(0)["delta"], 0);
+    rig.http.answer(200, R"({"gems":500,"inv":[],"seq":57})");
+    ASSERT_EQ(rig.http.sent.size(), 2u);  // at once, with the gems
+    EXPECT_EQ(rig.sent(1)["seq"], 58);
+    EXPECT_EQ(rig.sent(1)["delta"], 20);
+    EXPECT_TRUE(rig.outcomes.empty());
+    EXPECT_EQ(Wallet(rig.store, "hollmar").record().seq, 57);  // kept: a retry repeats 58
+    rig.answer({{"gems", 520}, {"inv", json::array()}, {"seq", 58}});
+    EXPECT_EQ(rig.outcomes, std::vector<SyncOutcome>{SyncOutcome::Ok});
+    EXPECT_EQ(rig.r().gems, 520);
+    EXPECT_EQ(rig.r().pend, 0);
+    EXPECT_EQ(rig.r().seq, 58);
+    rig.start();
+    EXPECT_EQ(rig.sent(2)["seq"], 59);
+
+    // A number older than the device's last (a wallet from an older copy) counts nothing:
+    // the request goes again at once after the stated number, and only once.
+    rig.http.answer(200, R"({"gems":520,"inv":[],"seq":59})");
+    rig.wallet.record().seq = 20;
+    rig.wallet.give(Reward::ofGems(5));
+    rig.start();
+    EXPECT_EQ(rig.sent(3)["seq"], 21);
+    rig.http.answer(409, R"({"error":"stale sequence","seq":59})");
+    ASSERT_EQ(rig.http.sent.size(), 5u);
+    EXPECT_EQ(rig.sent(4)["seq"], 60);
+    EXPECT_EQ(rig.sent(4)["delta"], 5);
+    rig.http.answer(409, R"({"error":"stale sequence","seq":80})");
+    EXPECT_EQ(rig.http.sent.size(), 5u);
+    EXPECT_EQ(rig.outcomes.back(), SyncOutcome::Offline);
+    EXPECT_EQ(rig.r().pend, 5);
+    EXPECT_EQ(rig.r().gems, 525);
+
+    // An answer to the question without a sound number sends nothing more.
+    for (const char* body : {R"({"gems":1})", R"({"seq":0})", R"({"seq":-1})", R"({"seq":"7"})",
+                             R"({"seq":9007199254740991})"}) {
+        SyncRig fresh;
+        fresh.answerAsks = false;
+        fresh.wallet.give(Reward::ofGems(20));
+        fresh.start();
+        fresh.http.answer(200, body);
+        EXPECT_EQ(fresh.http.sent.size(), 1u) << body;
+        EXPECT_EQ(fresh.outcomes, std::vector<SyncOutcome>{SyncOutcome::Offline}) << body;
+        EXPECT_EQ(fresh.r().gems, 20) << body;
+        EXPECT_FALSE(fresh.r().synced) << body;
+    }
+}
+
 // Whatever comes back, the wallet stays valid: whole gems never below 0, only catalogue
 // items, nothing lost; and where nothing could be merged the outcome is "offline".
 TEST(Sync, HostileAnswers) {
@@ -430,6 +495,7 @@ TEST(Sync, SignatureAndDirty) {
 TEST(Sync, AutomaticMoments) {
     VirtualScheduler scheduler;
     SyncRig rig;
+    rig.wallet.record().seq = 3;  // has its number: one request per sync
     rig.sync.start(scheduler);
     scheduler.advance(1199);
     EXPECT_TRUE(rig.http.sent.empty());

@@ -177,6 +177,56 @@ TEST_F(TwoDevices, JoinedToOneKeyTheyConvergeAndARetryNeverDoublesGems) {
     EXPECT_EQ(server->book().playerCount(), 1);
 }
 
+TEST_F(TwoDevices, AWalletThatStartsAgainLosesNoGemAndCountsNoneTwice) {
+    Device a("hollmar-device-restart", server->origin(), ca);
+    a.key.setKeyOn();
+    // The wallet's entry is damaged; the device's player and device ids stay.
+    auto damageWallet = [&a] {
+        ASSERT_TRUE(a.store.set(walletKey("hollmar"), "{damaged"));
+        a.wallet.load();
+        ASSERT_EQ(a.wallet.record().seq, 0);
+    };
+    auto account = [&] {
+        return nlohmann::json::parse(server->book().account(a.key.playerId()))["gems"]
+            .get<std::int64_t>();
+    };
+
+    // After a single sync, where counting on from 1 would look like a repeat of it.
+    a.wallet.give(Reward::ofGems(100));
+    ASSERT_EQ(a.run(), SyncOutcome::Ok);
+    damageWallet();
+    a.wallet.give(Reward::ofGems(30));
+    ASSERT_EQ(a.run(), SyncOutcome::Ok);
+    EXPECT_EQ(account(), 130);
+    EXPECT_EQ(a.wallet.record().gems, 130);
+
+    // After several syncs, where counting on from 1 would be ignored as old.
+    for (int i = 0; i < 3; ++i) {
+        a.wallet.give(Reward::ofGems(10));
+        ASSERT_EQ(a.run(), SyncOutcome::Ok);
+    }
+    EXPECT_EQ(account(), 160);
+    damageWallet();
+    a.wallet.give(Reward::ofGems(25));
+    // The answer that carries them is lost; the retry counts them once.
+    server->dropAnswers(1);
+    EXPECT_EQ(a.run(), SyncOutcome::Offline);
+    EXPECT_EQ(account(), 185);
+    a.wallet.give(Reward::ofGems(4));
+    ASSERT_EQ(a.run(), SyncOutcome::Ok);
+    EXPECT_EQ(account(), 189);
+    EXPECT_EQ(a.wallet.record().gems, 189);
+    EXPECT_EQ(a.wallet.record().pend, 0);
+
+    // A wallet from an older copy (its number behind the device's last) goes on too.
+    const std::int64_t seq = a.wallet.record().seq;
+    a.wallet.record().seq = seq - 2;
+    a.wallet.give(Reward::ofGems(6));
+    ASSERT_EQ(a.run(), SyncOutcome::Ok);
+    EXPECT_EQ(account(), 195);
+    EXPECT_EQ(a.wallet.record().seq, seq + 1);
+}
+
 TEST(HostileService, AnswersARealClientRefusesLeaveTheWalletAsItWas) {
     test::HttpsTestServer server;
     server.on("/api/sync", [](const test::TestRequest&) {
