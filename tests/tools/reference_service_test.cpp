@@ -1,7 +1,16 @@
 #include "reference_service.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <mutex>
+#include <regex>
+#include <thread>
 
 #include "service_fixture.h"
 
@@ -13,16 +22,28 @@ using nlohmann::json;
 class ReferenceServiceTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        const ServiceConfig config = test::loopbackService(folder);
+        config = test::loopbackService(folder);
         test::writeFile(folder / "root/seasons.json", R"({"v":1,"seasons":[]})");
         test::writeFile(folder / "root/updates/hollmar/windows.json", R"({"version":"0.3.1"})");
         test::writeFile(folder / "root/updates/hollmar/setup.exe", "installer bytes");
         test::writeFile(folder / "secret.txt", "not served");
+        restart();
+    }
+    // (Re)starts the service with `config` and makes a client for it.
+    void restart() {
+        client.reset();
+        service.reset();
         service = std::make_unique<ReferenceService>(config);
         ASSERT_TRUE(service->start()) << service->error();
-        client = std::make_unique<httplib::SSLClient>("127.0.0.1", service->port());
-        client->set_ca_cert_path((folder / "ca.pem").c_str());
-        client->enable_server_certificate_verification(true);
+        client = newClient();
+    }
+    std::unique_ptr<httplib::SSLClient> newClient(const char* ca = "ca.pem") {
+        auto c = std::make_unique<httplib::SSLClient>("127.0.0.1", service->port());
+        c->set_ca_cert_path((folder / ca).c_str());
+        c->enable_server_certificate_verification(true);
+        c->set_connection_timeout(5);
+        c->set_read_timeout(5);
+        return c;
     }
     void TearDown() override {
         client.reset();
@@ -35,9 +56,15 @@ class ReferenceServiceTest : public ::testing::Test {
     }
 
     std::filesystem::path folder = test::freshFolder("hollmar-service");
+    ServiceConfig config;
     std::unique_ptr<ReferenceService> service;
     std::unique_ptr<httplib::SSLClient> client;
 };
+
+json withPlayer(json request, const std::string& player) {
+    request["player"] = player;
+    return request;
+}
 
 const json REQUEST = {{"game", "hollmar"},
                       {"delta", 100},
@@ -132,6 +159,200 @@ TEST_F(ReferenceServiceTest, HelloPingsAreCountedAndPlainHttpIsNotServed) {
     plain.set_read_timeout(2);
     auto r = plain.Get("/seasons.json");
     EXPECT_TRUE(!r || r->status != 200);
+}
+
+}  // namespace
+}  // namespace hollmar::service
+
+namespace hollmar::service {
+namespace {
+
+TEST_F(ReferenceServiceTest, RateLimitsPerAddressAnswer429WithRetryAfter) {
+    config.limits = {4, 2, 2};
+    restart();
+    auto retryAfter = [](const httplib::Result& r) {
+        return r && r->status == 429 ? std::atoi(r->get_header_value("Retry-After").c_str()) : 0;
+    };
+    // New players: two, then refused without an account made; known players go on.
+    for (const char* p : {"hm_0000000000000000000a", "hm_0000000000000000000b"}) {
+        auto r = sync(withPlayer(REQUEST, p));
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->status, 200);
+    }
+    auto third = sync(withPlayer(REQUEST, "hm_0000000000000000000c"));
+    EXPECT_GE(retryAfter(third), 60 * 60 / 2 - 1);
+    EXPECT_EQ(service->book().playerCount(), 2);
+    auto known = sync(withPlayer(REQUEST, "hm_0000000000000000000a"));
+    ASSERT_TRUE(known);
+    EXPECT_EQ(known->status, 200);
+    // Syncs: four a minute in all (three were taken above), then 429.
+    auto fifth = sync(withPlayer(REQUEST, "hm_0000000000000000000a"));
+    EXPECT_GE(retryAfter(fifth), 1);
+    EXPECT_LE(retryAfter(fifth), 60);
+
+    // Hello: two a minute; a platform not on the list counts nothing.
+    auto hello = [&](const char* platform) {
+        return client->Post("/api/hello", json({{"g", "hollmar"}, {"p", platform}}).dump(),
+                            "text/plain");
+    };
+    auto unknown = hello("amiga");
+    ASSERT_TRUE(unknown);
+    EXPECT_EQ(unknown->status, 400);
+    auto windows = hello("windows");
+    ASSERT_TRUE(windows);
+    EXPECT_EQ(windows->status, 204);
+    EXPECT_GE(retryAfter(hello("windows")), 1);
+    EXPECT_EQ(service->book().helloCount().pings, 1);
+}
+
+// A plain TCP connection that sends one byte of a TLS handshake at a time.
+struct Dribbler {
+    explicit Dribbler(int port) {
+        fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(std::uint16_t(port));
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        connected = ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    }
+    ~Dribbler() { ::close(fd); }
+    void dribble() {
+        static const char HELLO[] = "\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03";
+        ::send(fd, &HELLO[sent++ % (sizeof HELLO - 1)], 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+    }
+    // Whether the service has closed it (reading gives the end or an error, not "wait").
+    bool closedByPeer() {
+        char buf[256];
+        for (;;) {
+            const ssize_t n = ::recv(fd, buf, sizeof buf, MSG_DONTWAIT);
+            if (n > 0) continue;
+            return n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK);
+        }
+    }
+    int fd = -1;
+    bool connected = false;
+    std::size_t sent = 0;
+};
+
+TEST_F(ReferenceServiceTest, SlowClientsNeitherStopOthersNorHoldOnPastTheirTime) {
+    config.requestSeconds = 3;
+    restart();
+    std::vector<std::unique_ptr<Dribbler>> slow;
+    for (int i = 0; i < 200; ++i) {
+        slow.push_back(std::make_unique<Dribbler>(service->port()));
+        ASSERT_TRUE(slow.back()->connected);
+    }
+    const auto started = std::chrono::steady_clock::now();
+    std::atomic<bool> done{false};
+    std::thread drip([&] {
+        // A byte from each every second, for at most 6 s.
+        for (int t = 0; t < 6 && !done; ++t) {
+            for (auto& d : slow) d->dribble();
+            for (int k = 0; k < 10 && !done; ++k)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    });
+    // A normal client is answered meanwhile (its own time limit is 5 s, longer than the
+    // slow ones' 3; before the bound, the pool's few workers stayed with the slow ones).
+    auto r = sync(REQUEST);
+    EXPECT_TRUE(r && r->status == 200);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
+    // Each slow one has 3 s for its handshake: by 5 s all are closed.
+    std::this_thread::sleep_until(started + std::chrono::seconds(5));
+    int open = 0;
+    for (auto& d : slow) open += d->closedByPeer() ? 0 : 1;
+    done = true;
+    drip.join();
+    EXPECT_EQ(open, 0);
+}
+
+TEST_F(ReferenceServiceTest, AccessLogHasALinePerRequestAndNoSecrets) {
+    std::mutex mutex;
+    std::vector<std::string> lines;
+    config.log = true;
+    config.logLine = [&](std::string_view line) {
+        std::lock_guard lock(mutex);
+        lines.emplace_back(line);
+    };
+    restart();
+    ASSERT_TRUE(sync(REQUEST));
+    auto spoilt = REQUEST;
+    spoilt["seq"] = "one";
+    ASSERT_TRUE(sync(spoilt));
+    ASSERT_TRUE(client->Get("/nothing/here"));
+    auto health = client->Get("/healthz");
+    ASSERT_TRUE(health);
+    EXPECT_EQ(health->status, 200);
+    EXPECT_EQ(health->body, R"({"ok":true})");
+    client.reset();
+    service->stop();
+
+    std::lock_guard lock(mutex);
+    ASSERT_EQ(lines.size(), 4u);
+    const std::string stamp = R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z 127\.0\.0\.1 )";
+    const char* const expected[] = {
+        R"(POST /api/sync 200 \d+\.\dms$)",
+        R"(POST /api/sync 400 \d+\.\dms "malformed sync request"$)",
+        R"(GET /nothing/here 404 \d+\.\dms "not found"$)",
+        R"(GET /healthz 200 \d+\.\dms$)",
+    };
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        EXPECT_TRUE(std::regex_search(lines[i], std::regex(stamp + expected[i]))) << lines[i];
+        for (const char* secret : {"0123456789abcdefghjk", "aaaaaaaaaaaa", "delta", "board-a"})
+            EXPECT_EQ(lines[i].find(secret), std::string::npos) << lines[i];
+    }
+}
+
+TEST_F(ReferenceServiceTest, NewCertificatesServeNewConnectionsAndOpenOnesGoOn) {
+    client->set_keep_alive(true);
+    ASSERT_TRUE(client->Get("/healthz"));
+
+    // A certificate from another CA, written over the files.
+    const test::TestCertificates other = test::makeTestCertificates();
+    test::writeFile(folder / "ca2.pem", other.caPem.toStdString());
+    test::writeFile(folder / "cert.pem", other.serverCertPem.toStdString());
+    test::writeFile(folder / "key.pem", other.serverKeyPem.toStdString());
+    ASSERT_TRUE(service->reloadCertificates());
+
+    auto open = client->Get("/healthz");  // the same connection
+    ASSERT_TRUE(open);
+    EXPECT_EQ(open->status, 200);
+    auto fresh = newClient("ca2.pem")->Get("/healthz");
+    ASSERT_TRUE(fresh);
+    EXPECT_EQ(fresh->status, 200);
+    EXPECT_FALSE(newClient("ca.pem")->Get("/healthz"));
+
+    // A key that does not match is refused and the pair in use stays.
+    test::writeFile(folder / "key.pem", test::makeTestCertificates().serverKeyPem.toStdString());
+    EXPECT_FALSE(service->reloadCertificates());
+    EXPECT_TRUE(newClient("ca2.pem")->Get("/healthz"));
+}
+
+TEST_F(ReferenceServiceTest, ABackupTakenWhileSyncsRunIsAWholeDatabase) {
+    std::atomic<bool> stop{false};
+    std::thread writer([&] {
+        auto c = newClient();
+        for (int i = 0; !stop && i < 400; ++i) {
+            char player[32];
+            std::snprintf(player, sizeof player, "hm_%020d", i);
+            c->Post("/api/sync", withPlayer(REQUEST, player).dump(), "application/json");
+        }
+    });
+    while (service->book().playerCount() < 20) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    PlayerBook live(config.database, BookOptions{true, {}, {}});
+    std::string error;
+    ASSERT_TRUE(live.backup(folder / "copy.sqlite3", error)) << error;
+    const std::int64_t during = service->book().playerCount();
+    stop = true;
+    writer.join();
+
+    PlayerBook copy(folder / "copy.sqlite3", BookOptions{true, {}, {}});
+    ASSERT_TRUE(copy.isOpen()) << copy.error();
+    EXPECT_GE(copy.playerCount(), 20);
+    EXPECT_LE(copy.playerCount(), during);
+    EXPECT_TRUE(copy.healthy());
+    EXPECT_EQ(json::parse(copy.account("hm_00000000000000000000"))["gems"], 100);
+    EXPECT_FALSE(std::filesystem::exists(folder / "copy.sqlite3-wal"));
 }
 
 }  // namespace

@@ -194,10 +194,11 @@ const char* statusText(int status) {
     }
 }
 
-// Paths as logged: printable ASCII only, and not too long.
-std::string printable(const std::string& s) {
+// Fields as logged: printable ASCII only (spaces only in the quoted reason), not too long.
+std::string printable(const std::string& s, bool spaces = false) {
     std::string out;
-    for (char c : s.substr(0, 200)) out += (c > ' ' && c < 127 && c != '"') ? c : '?';
+    for (char c : s.substr(0, 200))
+        out += ((c > ' ' || (spaces && c == ' ')) && c < 127 && c != '"') ? c : '?';
     return s.size() > 200 ? out + "..." : out;
 }
 
@@ -226,6 +227,13 @@ void answer(httplib::Response& res, const Answer& a) {
     }
     if (a.status == 429) res.set_header("Retry-After", std::to_string(std::max(1, a.retryAfter)));
 }
+
+// The server, with its listening socket in reach.
+class Listener final : public httplib::SSLServer {
+  public:
+    using httplib::SSLServer::SSLServer;
+    int socket() const { return svr_sock_; }
+};
 
 }  // namespace
 
@@ -367,7 +375,7 @@ bool ReferenceService::start() {
         return false;
     }
     Internals* in = in_.get();
-    server_ = std::make_unique<httplib::SSLServer>([in](SSL_CTX& ctx) {
+    server_ = std::make_unique<Listener>([in](SSL_CTX& ctx) {
         SSL_CTX_set_min_proto_version(&ctx, TLS1_2_VERSION);
         SSL_CTX_set_app_data(&ctx, in);
         SSL_CTX_set_cert_cb(&ctx, &Internals::useCertificate, in);
@@ -388,8 +396,13 @@ bool ReferenceService::start() {
         error_ = "cannot listen on " + config_.host + ":" + std::to_string(config_.port);
         return false;
     }
+    // The library listens with a backlog of 5: a burst of new connections would have most
+    // of theirs dropped and retried a second or more later.
+    ::listen(static_cast<Listener&>(*server_).socket(), SOMAXCONN);
     in_->startWatch();
     thread_ = std::thread([this] { server_->listen_after_bind(); });
+    // Until it runs, the library's stop() would not reach its accepting thread.
+    while (!server_->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return true;
 }
 
@@ -423,7 +436,7 @@ void ReferenceService::routes() {
                            std::to_string(res.status) + " " + duration;
         if (res.status >= 400)
             line += " \"" + printable(failureReason.empty() ? statusText(res.status)
-                                                            : failureReason) + "\"";
+                                                            : failureReason, true) + "\"";
         requestStart = {};
         logLine(line);
     });
