@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "hollmar/json/json_io.h"
+#include "back_ends.h"
 #include "service_fixture.h"
 
 namespace hollmar::service {
@@ -28,19 +29,31 @@ json request(const std::string& player, const std::string& device, std::int64_t 
             {"device", device}};
 }
 
-class PlayerBookTest : public ::testing::Test {
+class PlayerBookTest : public ::testing::TestWithParam<test::BackEnd> {
   protected:
+    void SetUp() override {
+        database = test::freshDatabase(GetParam(), folder);
+        HOLLMAR_SKIP_WITHOUT(database);
+        book = std::make_unique<PlayerBook>(database);
+        ASSERT_TRUE(book->isOpen()) << book->error();
+    }
+    void TearDown() override {
+        book.reset();
+        std::filesystem::remove_all(folder);
+    }
+    std::string fresh(const std::string& file) { return test::freshDatabase(GetParam(), folder, file); }
+
     std::filesystem::path folder = test::freshFolder("hollmar-book");
-    PlayerBook book{folder / "players.sqlite3"};
-    void TearDown() override { std::filesystem::remove_all(folder); }
+    std::string database;
+    std::unique_ptr<PlayerBook> book;
 
     std::int64_t gems(const std::string& player) {
-        const std::string a = book.account(player);
+        const std::string a = book->account(player);
         return a.empty() ? -1 : json::parse(a)["gems"].get<std::int64_t>();
     }
 };
 
-TEST_F(PlayerBookTest, EachDevicesGemsCountOncePerSequenceNumber) {
+TEST_P(PlayerBookTest, EachDevicesGemsCountOncePerSequenceNumber) {
     struct Step {
         std::string player, device;
         std::int64_t seq, delta;
@@ -100,7 +113,7 @@ TEST_F(PlayerBookTest, EachDevicesGemsCountOncePerSequenceNumber) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const auto caseFolder = test::freshFolder("hollmar-book-case");
-        PlayerBook fresh(caseFolder / "p.sqlite3");
+        PlayerBook fresh(test::freshDatabase(GetParam(), caseFolder));
         int n = 0;
         for (const auto& s : c.steps) {
             SCOPED_TRACE(++n);
@@ -119,19 +132,19 @@ TEST_F(PlayerBookTest, EachDevicesGemsCountOncePerSequenceNumber) {
     }
 }
 
-TEST_F(PlayerBookTest, ThingsOnlyGrow) {
+TEST_P(PlayerBookTest, ThingsOnlyGrow) {
     json first = request(P, A, 1, 0);
     first["inv"] = {"board-a", "pieces-b"};
     first["seasons"] = {{"winter-2026", {{"pts", 40}, {"free", {0, 1}}, {"prem", {1}}}}};
     first["daily"] = {{"last", "2026-01-05"}, {"step", 3}, {"total", 10}};
-    ASSERT_EQ(book.sync(first).status, 200);
+    ASSERT_EQ(book->sync(first).status, 200);
 
     json second = request(P, B, 1, 0);
     second["inv"] = {"pieces-b", "fx-c"};
     second["seasons"] = {{"winter-2026", {{"pts", 25}, {"free", {2, 0}}, {"prem", json::array()}}},
                          {"spring-2027", {{"pts", 5}}}};
     second["daily"] = {{"last", "2026-01-04"}, {"step", 1}, {"total", 2}};
-    const Answer a = book.sync(second);
+    const Answer a = book->sync(second);
     ASSERT_EQ(a.status, 200);
     const json account = json::parse(a.body);
     EXPECT_EQ(account["inv"], json({"board-a", "pieces-b", "fx-c"}));
@@ -143,11 +156,11 @@ TEST_F(PlayerBookTest, ThingsOnlyGrow) {
 
     json newer = request(P, B, 2, 0);
     newer["daily"] = {{"last", "2026-01-06"}, {"step", 4}, {"total", 11}};
-    EXPECT_EQ(json::parse(book.sync(newer).body)["daily"]["last"], "2026-01-06");
+    EXPECT_EQ(json::parse(book->sync(newer).body)["daily"]["last"], "2026-01-06");
 }
 
-TEST_F(PlayerBookTest, MalformedRequestsChangeNothing) {
-    ASSERT_EQ(book.sync(request(P, A, 1, 100)).status, 200);
+TEST_P(PlayerBookTest, MalformedRequestsChangeNothing) {
+    ASSERT_EQ(book->sync(request(P, A, 1, 100)).status, 200);
     struct Case {
         const char* what;
         std::function<void(json&)> spoil;
@@ -200,12 +213,12 @@ TEST_F(PlayerBookTest, MalformedRequestsChangeNothing) {
     for (const auto& c : cases) {
         json r = request(P, A, 2, 50);
         c.spoil(r);
-        EXPECT_EQ(book.sync(r).status, 400) << c.what;
+        EXPECT_EQ(book->sync(r).status, 400) << c.what;
     }
     EXPECT_EQ(gems(P), 100);
 }
 
-TEST_F(PlayerBookTest, AnAccountAtItsBoundsStillFitsTheGamesAnswerLimit) {
+TEST_P(PlayerBookTest, AnAccountAtItsBoundsStillFitsTheGamesAnswerLimit) {
     // The largest account: every bound reached with the longest names.
     auto name = [](const char* kind, std::size_t i) {
         std::string s = kind + std::to_string(i);
@@ -220,70 +233,75 @@ TEST_F(PlayerBookTest, AnAccountAtItsBoundsStillFitsTheGamesAnswerLimit) {
     for (std::size_t i = 0; i < MAX_SEASONS; ++i)
         full["seasons"][name("season", i)] = {{"pts", MAX_POINTS}, {"free", all}, {"prem", all}};
     full["daily"] = {{"last", "2026-01-05"}, {"step", 6}, {"total", MAX_POINTS}};
-    const Answer a = book.sync(full);
+    const Answer a = book->sync(full);
     ASSERT_EQ(a.status, 200) << a.body.substr(0, 200);
     EXPECT_LT(a.body.size(), JSON_MAX_BYTES / 2);
 
     // One more item or season is refused whole, and nothing of that request is kept.
     json more = request(P, B, 1, 50);
     more["inv"] = {"one-more"};
-    EXPECT_EQ(book.sync(more).status, 400);
+    EXPECT_EQ(book->sync(more).status, 400);
     more["inv"] = json::array();
     more["seasons"] = {{"one-more", {{"pts", 1}}}};
-    EXPECT_EQ(book.sync(more).status, 400);
+    EXPECT_EQ(book->sync(more).status, 400);
     json before = json::parse(a.body);
     before.erase("seq");
-    EXPECT_EQ(json::parse(book.account(P)), before);
+    EXPECT_EQ(json::parse(book->account(P)), before);
     // Items and seasons the account has already are still welcome.
     more["seasons"] = {{name("season", 3), {{"pts", 1}}}};
     more["inv"] = {name("item", 7)};
-    EXPECT_EQ(book.sync(more).status, 200);
+    EXPECT_EQ(book->sync(more).status, 200);
     EXPECT_EQ(gems(P), MAX_DELTA - 1000 + 50);
 }
 
-TEST_F(PlayerBookTest, AGiftDatedInTheFutureIsNotTakenButTheRestIs) {
+TEST_P(PlayerBookTest, AGiftDatedInTheFutureIsNotTakenButTheRestIs) {
     json r = request(P, A, 1, 25);
     r["daily"] = {{"last", "9999-12-31"}, {"step", 2}, {"total", 3}};
-    ASSERT_EQ(book.sync(r).status, 200);
+    ASSERT_EQ(book->sync(r).status, 200);
     EXPECT_EQ(gems(P), 25);
-    EXPECT_EQ(json::parse(book.account(P))["daily"]["last"], "");
+    EXPECT_EQ(json::parse(book->account(P))["daily"]["last"], "");
     // Today (in the zone furthest ahead) is taken.
     r = request(P, A, 2, 0);
     r["daily"] = {{"last", utcDay(MAX_DAY_AHEAD_HOURS)}, {"step", 2}, {"total", 3}};
-    ASSERT_EQ(book.sync(r).status, 200);
-    EXPECT_EQ(json::parse(book.account(P))["daily"]["last"], utcDay(MAX_DAY_AHEAD_HOURS));
+    ASSERT_EQ(book->sync(r).status, 200);
+    EXPECT_EQ(json::parse(book->account(P))["daily"]["last"], utcDay(MAX_DAY_AHEAD_HOURS));
 }
 
-TEST_F(PlayerBookTest, HelloPingsCountedPerDay) {
-    EXPECT_EQ(book.hello({{"g", "hollmar"}, {"p", "windows"}, {"n", 1}}, "2026-01-05").status, 204);
-    EXPECT_EQ(book.hello({{"g", "hollmar"}, {"p", "windows"}, {"n", 0}}, "2026-01-05").status, 204);
-    EXPECT_EQ(book.hello({{"g", "hollmar"}, {"p", "linux"}, {"n", 0}}, "2026-01-06").status, 204);
-    EXPECT_EQ(book.hello({{"g", "hollmar"}, {"p", "windows"}, {"n", 7}}, "2026-01-06").status, 400);
-    EXPECT_EQ(book.hello({{"p", "windows"}}, "2026-01-06").status, 400);
-    EXPECT_EQ(book.helloCount("2026-01-05").pings, 2);
-    EXPECT_EQ(book.helloCount("2026-01-05").installs, 1);
-    EXPECT_EQ(book.helloCount().pings, 3);
+TEST_P(PlayerBookTest, HelloPingsCountedPerDay) {
+    EXPECT_EQ(book->hello({{"g", "hollmar"}, {"p", "windows"}, {"n", 1}}, "2026-01-05").status, 204);
+    EXPECT_EQ(book->hello({{"g", "hollmar"}, {"p", "windows"}, {"n", 0}}, "2026-01-05").status, 204);
+    EXPECT_EQ(book->hello({{"g", "hollmar"}, {"p", "linux"}, {"n", 0}}, "2026-01-06").status, 204);
+    EXPECT_EQ(book->hello({{"g", "hollmar"}, {"p", "windows"}, {"n", 7}}, "2026-01-06").status, 400);
+    EXPECT_EQ(book->hello({{"p", "windows"}}, "2026-01-06").status, 400);
+    EXPECT_EQ(book->helloCount("2026-01-05").pings, 2);
+    EXPECT_EQ(book->helloCount("2026-01-05").installs, 1);
+    EXPECT_EQ(book->helloCount().pings, 3);
 
     // With allow-lists, other names are refused and add no rows.
-    PlayerBook listed(folder / "listed.sqlite3", BookOptions{false, {"hollmar"}, {"windows"}});
+    PlayerBook listed(fresh("listed.sqlite3"), BookOptions{false, {"hollmar"}, {"windows"}});
     EXPECT_EQ(listed.hello({{"g", "hollmar"}, {"p", "windows"}}, "2026-01-05").status, 204);
     EXPECT_EQ(listed.hello({{"g", "hollmar"}, {"p", "amiga"}}, "2026-01-05").status, 400);
     EXPECT_EQ(listed.hello({{"g", "other"}, {"p", "windows"}}, "2026-01-05").status, 400);
     EXPECT_EQ(listed.helloCount().pings, 1);
 }
 
-TEST_F(PlayerBookTest, AReportOpensOnlyAnExistingDatabaseAndNeverWrites) {
-    ASSERT_EQ(book.sync(request(P, A, 1, 100)).status, 200);
-    PlayerBook reader(folder / "players.sqlite3", BookOptions{true, {}, {}});
+TEST_P(PlayerBookTest, AReportOpensOnlyAnExistingDatabaseAndNeverWrites) {
+    ASSERT_EQ(book->sync(request(P, A, 1, 100)).status, 200);
+    PlayerBook reader(database, BookOptions{true, {}, {}});
     ASSERT_TRUE(reader.isOpen()) << reader.error();
     EXPECT_EQ(reader.playerCount(), 1);
     EXPECT_EQ(reader.sync(request(P, A, 2, 5)).status, 500);
     EXPECT_EQ(gems(P), 100);
 
-    PlayerBook missing(folder / "nothing.sqlite3", BookOptions{true, {}, {}});
+    const std::string nothing = GetParam() == test::BackEnd::Sqlite
+                                    ? (folder / "nothing.sqlite3").string()
+                                    : test::PostgresServer::shared().uri("nothing");
+    PlayerBook missing(nothing, BookOptions{true, {}, {}});
     EXPECT_FALSE(missing.isOpen());
     EXPECT_FALSE(std::filesystem::exists(folder / "nothing.sqlite3"));
 }
+
+HOLLMAR_ON_BOTH_BACK_ENDS(PlayerBookTest);
 
 }  // namespace
 }  // namespace hollmar::service

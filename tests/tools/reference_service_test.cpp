@@ -12,6 +12,7 @@
 #include <regex>
 #include <thread>
 
+#include "back_ends.h"
 #include "service_fixture.h"
 
 namespace hollmar::service {
@@ -19,10 +20,12 @@ namespace {
 
 using nlohmann::json;
 
-class ReferenceServiceTest : public ::testing::Test {
+class ReferenceServiceTest : public ::testing::TestWithParam<test::BackEnd> {
   protected:
     void SetUp() override {
         config = test::loopbackService(folder);
+        config.database = test::freshDatabase(GetParam(), folder);
+        HOLLMAR_SKIP_WITHOUT(config.database);
         test::writeFile(folder / "root/seasons.json", R"({"v":1,"seasons":[]})");
         test::writeFile(folder / "root/updates/hollmar/windows.json", R"({"version":"0.3.1"})");
         test::writeFile(folder / "root/updates/hollmar/setup.exe", "installer bytes");
@@ -76,7 +79,7 @@ const json REQUEST = {{"game", "hollmar"},
                       {"player", "hm_0123456789abcdefghjk"},
                       {"device", "aaaaaaaaaaaa"}};
 
-TEST_F(ReferenceServiceTest, ServesItsFilesAndNothingElse) {
+TEST_P(ReferenceServiceTest, ServesItsFilesAndNothingElse) {
     auto seasons = client->Get("/seasons.json");
     ASSERT_TRUE(seasons);
     EXPECT_EQ(seasons->status, 200);
@@ -104,7 +107,7 @@ TEST_F(ReferenceServiceTest, ServesItsFilesAndNothingElse) {
     EXPECT_NE(page->body.find("hollmar"), std::string::npos);
 }
 
-TEST_F(ReferenceServiceTest, SyncOverHttpsAndItsRefusals) {
+TEST_P(ReferenceServiceTest, SyncOverHttpsAndItsRefusals) {
     auto first = sync(REQUEST);
     ASSERT_TRUE(first);
     EXPECT_EQ(first->status, 200);
@@ -134,7 +137,7 @@ TEST_F(ReferenceServiceTest, SyncOverHttpsAndItsRefusals) {
     EXPECT_EQ(json::parse(service->book().account("hm_0123456789abcdefghjk"))["gems"], 100);
 }
 
-TEST_F(ReferenceServiceTest, ALostAnswerIsAppliedOnceAndTheRetryAddsNothing) {
+TEST_P(ReferenceServiceTest, ALostAnswerIsAppliedOnceAndTheRetryAddsNothing) {
     service->dropAnswers(1);
     auto lost = sync(REQUEST);
     EXPECT_TRUE(!lost || lost->status != 200 || lost->body.empty());
@@ -144,7 +147,7 @@ TEST_F(ReferenceServiceTest, ALostAnswerIsAppliedOnceAndTheRetryAddsNothing) {
     EXPECT_EQ(json::parse(retry->body)["gems"], 100);
 }
 
-TEST_F(ReferenceServiceTest, HelloPingsAreCountedAndPlainHttpIsNotServed) {
+TEST_P(ReferenceServiceTest, HelloPingsAreCountedAndPlainHttpIsNotServed) {
     for (int n : {1, 0, 0}) {
         auto r =
             client->Post("/api/hello", json({{"g", "hollmar"}, {"p", "windows"}, {"n", n}}).dump(),
@@ -167,7 +170,7 @@ TEST_F(ReferenceServiceTest, HelloPingsAreCountedAndPlainHttpIsNotServed) {
 namespace hollmar::service {
 namespace {
 
-TEST_F(ReferenceServiceTest, RateLimitsPerAddressAnswer429WithRetryAfter) {
+TEST_P(ReferenceServiceTest, RateLimitsPerAddressAnswer429WithRetryAfter) {
     config.limits = {4, 2, 2};
     restart();
     auto retryAfter = [](const httplib::Result& r) {
@@ -234,7 +237,7 @@ struct Dribbler {
     std::size_t sent = 0;
 };
 
-TEST_F(ReferenceServiceTest, SlowClientsNeitherStopOthersNorHoldOnPastTheirTime) {
+TEST_P(ReferenceServiceTest, SlowClientsNeitherStopOthersNorHoldOnPastTheirTime) {
     config.requestSeconds = 3;
     restart();
     std::vector<std::unique_ptr<Dribbler>> slow;
@@ -266,7 +269,7 @@ TEST_F(ReferenceServiceTest, SlowClientsNeitherStopOthersNorHoldOnPastTheirTime)
     EXPECT_EQ(open, 0);
 }
 
-TEST_F(ReferenceServiceTest, AccessLogHasALinePerRequestAndNoSecrets) {
+TEST_P(ReferenceServiceTest, AccessLogHasALinePerRequestAndNoSecrets) {
     std::mutex mutex;
     std::vector<std::string> lines;
     config.log = true;
@@ -303,7 +306,7 @@ TEST_F(ReferenceServiceTest, AccessLogHasALinePerRequestAndNoSecrets) {
     }
 }
 
-TEST_F(ReferenceServiceTest, NewCertificatesServeNewConnectionsAndOpenOnesGoOn) {
+TEST_P(ReferenceServiceTest, NewCertificatesServeNewConnectionsAndOpenOnesGoOn) {
     client->set_keep_alive(true);
     ASSERT_TRUE(client->Get("/healthz"));
 
@@ -328,7 +331,9 @@ TEST_F(ReferenceServiceTest, NewCertificatesServeNewConnectionsAndOpenOnesGoOn) 
     EXPECT_TRUE(newClient("ca2.pem")->Get("/healthz"));
 }
 
-TEST_F(ReferenceServiceTest, ABackupTakenWhileSyncsRunIsAWholeDatabase) {
+TEST_P(ReferenceServiceTest, ABackupTakenWhileSyncsRunIsAWholeDatabase) {
+    if (GetParam() == test::BackEnd::Postgres)
+        GTEST_SKIP() << "the service copies SQLite files only; PostgreSQL has pg_dump";
     std::atomic<bool> stop{false};
     std::thread writer([&] {
         auto c = newClient();
@@ -354,6 +359,8 @@ TEST_F(ReferenceServiceTest, ABackupTakenWhileSyncsRunIsAWholeDatabase) {
     EXPECT_EQ(json::parse(copy.account("hm_00000000000000000000"))["gems"], 100);
     EXPECT_FALSE(std::filesystem::exists(folder / "copy.sqlite3-wal"));
 }
+
+HOLLMAR_ON_BOTH_BACK_ENDS(ReferenceServiceTest);
 
 }  // namespace
 }  // namespace hollmar::service

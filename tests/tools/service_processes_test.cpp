@@ -1,0 +1,110 @@
+// Several service processes on one PostgreSQL database, as behind a load balancer: two
+// devices of one player sync at the same time, each through another process, with retries
+// of lost answers; every delta counts exactly once.
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <random>
+#include <regex>
+#include <thread>
+
+#include "back_ends.h"
+#include "player_book.h"
+#include "service_fixture.h"
+
+namespace hollmar::service {
+namespace {
+
+using nlohmann::json;
+
+// hollmar-service as a child process; its origin is read from its first line.
+class Child {
+  public:
+    Child(const std::filesystem::path& folder, const std::string& database) {
+        int out[2];
+        if (::pipe(out) != 0) return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::dup2(out[1], STDERR_FILENO);
+            ::close(out[0]);
+            const std::string cert = (folder / "cert.pem").string();
+            const std::string key = (folder / "key.pem").string();
+            const std::string root = (folder / "root").string();
+            ::execl(HOLLMAR_SERVICE_EXE, HOLLMAR_SERVICE_EXE, "--cert", cert.c_str(), "--key",
+                    key.c_str(), "--root", root.c_str(), "--db", database.c_str(), "--port", "0",
+                    "--quiet", "--sync-per-minute", "0", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(out[1]);
+        std::string text;
+        char c;
+        while (text.find('\n') == std::string::npos && ::read(out[0], &c, 1) == 1) text += c;
+        ::close(out[0]);
+        std::smatch m;
+        if (std::regex_search(text, m, std::regex(R"(on https://127\.0\.0\.1:(\d+))")))
+            port_ = std::stoi(m[1]);
+    }
+    ~Child() {
+        if (pid_ <= 0) return;
+        ::kill(pid_, SIGTERM);
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+    }
+    int port() const { return port_; }
+
+  private:
+    pid_t pid_ = -1;
+    int port_ = 0;
+};
+
+TEST(ServiceProcesses, TwoProcessesOnOneDatabaseCountEveryDeltaOnce) {
+    const std::filesystem::path folder = test::freshFolder("hollmar-two-processes");
+    const ServiceConfig config = test::loopbackService(folder);
+    const std::string database = test::PostgresServer::shared().freshDatabase();
+    HOLLMAR_SKIP_WITHOUT(database);
+    Child one(folder, database), two(folder, database);
+    ASSERT_GT(one.port(), 0);
+    ASSERT_GT(two.port(), 0);
+
+    const std::string player = "hm_0123456789abcdefghjk";
+    std::atomic<std::int64_t> expected{0};
+    auto device = [&](int port, const std::string& id, unsigned seed) {
+        httplib::SSLClient c("127.0.0.1", port);
+        c.set_ca_cert_path((folder / "ca.pem").c_str());
+        c.enable_server_certificate_verification(true);
+        std::mt19937 random(seed);
+        std::int64_t seq = 0;
+        for (int i = 0; i < 60; ++i) {
+            // A device's delta: what it gained since its last answered sync. Some answers
+            // are "lost": the device sends the same number again with more gained since.
+            std::int64_t delta = std::int64_t(random() % 50);
+            ++seq;
+            const int tries = random() % 4 == 0 ? 2 : 1;
+            for (int t = 0; t < tries; ++t) {
+                if (t > 0) delta += std::int64_t(random() % 10);
+                const json body = {{"game", "hollmar"}, {"delta", delta},   {"seq", seq},
+                                   {"inv", json::array()}, {"join", false}, {"player", player},
+                                   {"device", id}};
+                auto r = c.Post("/api/sync", body.dump(), "application/json");
+                ASSERT_TRUE(r && r->status == 200) << (r ? r->body : "no answer");
+            }
+            expected += delta;
+        }
+    };
+    std::thread a(device, one.port(), "aaaaaaaaaaaa", 1u);
+    std::thread b(device, two.port(), "bbbbbbbbbbbb", 2u);
+    a.join();
+    b.join();
+
+    PlayerBook book(database, BookOptions{true, {}, {}});
+    ASSERT_TRUE(book.isOpen()) << book.error();
+    EXPECT_EQ(json::parse(book.account(player))["gems"].get<std::int64_t>(), expected.load());
+    std::filesystem::remove_all(folder);
+}
+
+}  // namespace
+}  // namespace hollmar::service
