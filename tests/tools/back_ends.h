@@ -5,6 +5,7 @@
 // scripts/test requires it).
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -25,10 +26,15 @@ inline std::string freshDatabase(BackEnd backEnd, const std::filesystem::path& f
     return PostgresServer::shared().freshDatabase();
 }
 
+// Skips (loudly) without PostgreSQL, or fails where HOLLMAR_REQUIRE_POSTGRES=1 (scripts/test).
 #define HOLLMAR_SKIP_WITHOUT(database)                                                       \
-    if ((database).empty())                                                                  \
-    GTEST_SKIP() << "PostgreSQL is not available here, its cases do not run: "             \
-                 << ::hollmar::test::PostgresServer::shared().why()
+    if (!(database).empty()) {                                                               \
+    } else if (std::getenv("HOLLMAR_REQUIRE_POSTGRES"))                                      \
+        GTEST_FAIL() << "PostgreSQL is required here: "                                     \
+                     << ::hollmar::test::PostgresServer::shared().why();                     \
+    else                                                                                     \
+        GTEST_SKIP() << "PostgreSQL is not available here, its cases do not run: "         \
+                     << ::hollmar::test::PostgresServer::shared().why()
 
 #define HOLLMAR_ON_BOTH_BACK_ENDS(suite)                                                     \
     INSTANTIATE_TEST_SUITE_P(, suite,                                                        \
