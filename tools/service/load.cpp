@@ -80,8 +80,8 @@ int main(int argc, char** argv) {
         lose < 0 || lose > 0.5)
         return usage();
 
-    std::vector<std::int64_t> contributed(std::size_t(devices), 0);
-    std::vector<std::vector<double>> latencies(std::size_t(devices));
+    std::vector<std::int64_t> contributed(static_cast<std::size_t>(devices), 0);
+    std::vector<std::vector<double>> latencies(static_cast<std::size_t>(devices));
     std::atomic<long> failures{0};
     const auto start = Clock::now();
     const auto deadline = start + std::chrono::seconds(seconds);
