@@ -220,13 +220,14 @@ TEST(ServiceProgram, HelloPingOnlyFromAPlayedProgramAndOncePerDay) {
 }
 
 TEST(ServiceProgram, ClosingWaitsForAnUnansweredSyncOnlyABoundedTime) {
-    // A service that answers the first sync and then never again.
+    // A service that answers the first sync (the new wallet's question for its number, then
+    // the request with its gems) and then never again.
     test::HttpsTestServer server;
     auto syncs = std::make_shared<std::atomic<int>>(0);
     server.on("/api/sync", [syncs](const test::TestRequest&) {
         test::TestResponse answer{
-            200, {{"Content-Type", "application/json"}}, R"({"gems":0,"inv":[]})"};
-        if (++*syncs > 1) answer.delivery = test::TestResponse::Delivery::Silent;
+            200, {{"Content-Type", "application/json"}}, R"({"gems":0,"inv":[],"seq":1})"};
+        if (++*syncs > 2) answer.delivery = test::TestResponse::Delivery::Silent;
         return answer;
     });
     QTemporaryDir dir;
@@ -246,7 +247,7 @@ TEST(ServiceProgram, ClosingWaitsForAnUnansweredSyncOnlyABoundedTime) {
     QElapsedTimer clock;
     clock.start();
     ASSERT_TRUE(program.close()) << "the program did not end cleanly";
-    EXPECT_EQ(syncs->load(), 2) << "no sync on close";
+    EXPECT_EQ(syncs->load(), 3) << "no sync on close";
     // It waited for the answer (3 s), and gave up long before the request's own 15 s
     // timeout would have ended it.
     EXPECT_GE(clock.elapsed(), 2900);
