@@ -116,13 +116,14 @@ void MetaController::notice(const std::string& text) {
     deps_.surface.notice(text);
 }
 
-// The built-in file, or the stored copy when it is valid and not older.
+// The built-in file, or the stored copy when it is valid and its edition a real date not
+// older than the built-in one's.
 void MetaController::chooseActiveFile() {
     file_ = builtInSeasonsFile();
     const std::optional<std::string> text = deps_.store.get(SEASONS_KEY);
     if (!text) return;
     std::optional<SeasonsFile> stored = parseSeasonsFile(*text);
-    if (stored && stored->updated >= file_.updated) file_ = std::move(*stored);
+    if (stored && isNewerEdition(stored->updated, file_.updated, true)) file_ = std::move(*stored);
 }
 
 void MetaController::startSeasonsRefresh() {
@@ -133,14 +134,14 @@ void MetaController::startSeasonsRefresh() {
                      });
 }
 
-// Only a newer valid file that could be stored replaces the active one; anything else
-// leaves the layer as it was, silently.
+// Only a valid file of a later edition (a real date) that could be stored replaces the
+// active one; anything else leaves the layer as it was, silently.
 void MetaController::takeRemoteSeasons(const HttpResponse& response) {
     if (!response.ok()) return;
     const std::optional<nlohmann::json> value = parseJson(response.body);
     if (!value) return;
     std::optional<SeasonsFile> remote = readSeasonsFile(*value);
-    if (!remote || !(remote->updated > file_.updated)) return;
+    if (!remote || !isNewerEdition(remote->updated, file_.updated)) return;
     if (!deps_.store.set(SEASONS_KEY, dumpJson(*value))) return;
     file_ = std::move(*remote);
     seasonChanged();

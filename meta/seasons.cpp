@@ -118,6 +118,13 @@ std::optional<SeasonsFile> parseSeasonsFile(std::string_view text) {
     return readSeasonsFile(*value);
 }
 
+bool isNewerEdition(const std::string& candidate, const std::string& active, bool orSame) {
+    if (!parseDateKey(candidate)) return false;
+    if (!parseDateKey(active)) return true;
+    // Both are written the same fixed way, so text order is date order.
+    return orSame ? candidate >= active : candidate > active;
+}
+
 const std::string& builtInSeasonsText() {
     static const std::string text = R"({
   "v": 1,

@@ -23,6 +23,15 @@ std::string fileText(const std::string& updated, const std::string& id = "festiv
            "light":"#f0f0f0","accent":"#a0b0c0","glow":"#ffffff"}}]})";
 }
 
+// The same file with its edition written as raw JSON ("" leaves the field out).
+std::string fileWithEdition(const std::string& rawJson) {
+    std::string text = fileText("@");
+    const std::string field = R"("updated":"@",)";
+    text.replace(text.find(field), field.size(),
+                 rawJson.empty() ? std::string() : R"("updated":)" + rawJson + ",");
+    return text;
+}
+
 struct Layer : LayerRig {
     using LayerRig::LayerRig;
     MetaController& start(MetaHooks hooks = {}) {
@@ -84,6 +93,14 @@ TEST(MetaController, StoredSeasonsFileIsUsedWhenValidAndNotOlder) {
         {fileText("2026-11-28"), true},
         {fileText("2027-06-01"), true},
         {fileText("2026-11-27"), false},
+        // An edition that is not a real date is never newer, however it sorts as text.
+        {fileText("zzzz"), false},
+        {fileText("2027-1-15"), false},
+        {fileText("2027-02-30"), false},
+        {fileText("2027-06-01 "), false},
+        {fileWithEdition(""), false},
+        {fileWithEdition("20270601"), false},
+        {fileWithEdition(R"(["2027-06-01"])"), false},
         {"{not json", false},
         {R"({"v":1,"updated":"2030-01-01","seasons":[{"id":"X","name":"x","palette":{"base":"#000000"}}]})",
          false},
@@ -111,6 +128,10 @@ TEST(MetaController, RemoteSeasonsAreTakenOnlyWhenNewerValidAndStored) {
         {"newer", 200, fileText("2027-01-02"), false, HttpError::None, true},
         {"equal", 200, fileText("2026-11-28"), false, HttpError::None, false},
         {"older", 200, fileText("2025-01-01"), false, HttpError::None, false},
+        {"edition not a date", 200, fileText("zzzz"), false, HttpError::None, false},
+        {"edition mistyped", 200, fileText("2027-1-15"), false, HttpError::None, false},
+        {"edition missing", 200, fileWithEdition(""), false, HttpError::None, false},
+        {"edition a number", 200, fileWithEdition("20270601"), false, HttpError::None, false},
         {"error status", 500, fileText("2027-01-02"), false, HttpError::None, false},
         {"not found", 404, "", false, HttpError::None, false},
         {"not json", 200, "<html>", false, HttpError::None, false},
@@ -141,6 +162,20 @@ TEST(MetaController, RemoteSeasonsAreTakenOnlyWhenNewerValidAndStored) {
                       "2027-01-02");
         }
     }
+}
+
+TEST(MetaController, AStoredFileWithoutARealEditionGivesWayToRealOnes) {
+    // A device that stored such a file before: the built-in file is in force at start, and
+    // the next real edition from the service replaces the stored copy.
+    Layer l;
+    l.store.entries["orvane.seasons"] = fileText("zzzz", "stuck");
+    MetaController& layer = l.start();
+    EXPECT_EQ(layer.file().updated, "2026-11-28");
+    EXPECT_EQ(layer.season()->season.id, "newyear");
+    l.http.answer(200, fileText("2027-01-02"));
+    EXPECT_EQ(layer.file().updated, "2027-01-02");
+    EXPECT_EQ(layer.season()->season.id, "festival");
+    EXPECT_EQ(parseSeasonsFile(l.store.entries.at("orvane.seasons"))->updated, "2027-01-02");
 }
 
 TEST(MetaController, AReplyAfterTheLayerIsGoneIsDropped) {

@@ -37,7 +37,7 @@ struct Season {
 };
 
 struct SeasonsFile {
-    std::string updated;  // edition, a date key (compared as text); empty when missing
+    std::string updated;  // edition as written, a date key; empty when missing or not a text
     std::vector<Season> seasons;
 };
 
@@ -64,6 +64,12 @@ bool isValidSeasonsFile(const nlohmann::json& value);
 std::optional<SeasonsFile> readSeasonsFile(const nlohmann::json& value);
 // Parses, bounds and validates JSON text.
 std::optional<SeasonsFile> parseSeasonsFile(std::string_view text);
+
+// Whether a file of edition `candidate` replaces one of edition `active`: only an edition
+// that is a real date key counts, and it must be later than the active one's (or the same,
+// with `orSame`). An edition that is not a real date ("zzzz", "2027-1-15") is never newer,
+// and any real one is newer than it.
+bool isNewerEdition(const std::string& candidate, const std::string& active, bool orSame = false);
 
 // The built-in file as shipped (JSON text) and read through the same path.
 const std::string& builtInSeasonsText();
