@@ -63,6 +63,11 @@ bool contains(const std::vector<int>& list, int i) {
     return std::find(list.begin(), list.end(), i) != list.end();
 }
 
+// An equipped entry this record takes: a plain, non-empty text.
+bool readableItemId(const Json& value) {
+    return value.is_string() && !value.get_ref<const std::string&>().empty();
+}
+
 Json objectOr(const Json& record, const char* name) {
     auto it = record.find(name);
     return it != record.end() && it->is_object() ? *it : Json::object();
@@ -76,6 +81,7 @@ Wallet::Wallet(KeyValueStore& store, std::string gameId) : store_(store), key_(w
 
 void Wallet::load() {
     record_ = WalletRecord{};
+    cleared_.clear();
     stored_ = Json::object();
     const std::optional<std::string> text = store_.get(key_);
     if (!text) return;
@@ -100,8 +106,7 @@ void Wallet::load() {
                 record_.inv.push_back(id.get<std::string>());
     const Json eq = objectOr(s, "eq");
     for (const auto& [slot, id] : eq.items())
-        if (id.is_string() && !id.get_ref<const std::string&>().empty())
-            record_.eq[slot] = id.get<std::string>();
+        if (readableItemId(id)) record_.eq[slot] = id.get<std::string>();
     const Json daily = objectOr(s, "daily");
     if (auto it = daily.find("last"); it != daily.end() && it->is_string())
         record_.daily.last = it->get<std::string>();
@@ -118,7 +123,12 @@ Json Wallet::toJson() const {
     out["v"] = 1;
     out["gems"] = r.gems;
     out["inv"] = r.inv;
+    // Entries this record cannot read (not a plain text: another version's or a
+    // hand-written one) go back as they were, unless the slot was equipped or cleared here.
+    const Json storedEq = objectOr(stored_, "eq");
     Json eq = Json::object();
+    for (const auto& [slot, id] : storedEq.items())
+        if (!r.eq.count(slot) && !cleared_.count(slot) && !readableItemId(id)) eq[slot] = id;
     for (const auto& [slot, id] : r.eq) eq[slot] = id;
     out["eq"] = std::move(eq);
     out["fx"] = r.fx;
@@ -170,10 +180,13 @@ bool Wallet::spend(std::int64_t gems) {
 }
 
 void Wallet::equip(const std::string& slot, const std::optional<std::string>& itemId) {
-    if (itemId)
+    if (itemId) {
         record_.eq[slot] = *itemId;
-    else
+        cleared_.erase(slot);
+    } else {
         record_.eq.erase(slot);
+        cleared_.insert(slot);
+    }
     save();
 }
 

@@ -149,6 +149,30 @@ TEST(Wallet, StoredRecordsAreLaidOverTheDefaults) {
     }
 }
 
+TEST(Wallet, EquippedEntriesItCannotReadAreWrittenBack) {
+    MemoryStore store;
+    store.entries[KEY] = R"({"v":1,"eq":{"board":"x-board","pieces":{"id":"p","tint":2},
+        "fx":["fx-a"],"felt":7,"cloth":"","set":null}})";
+    Wallet wallet(store, "hollmar");
+    EXPECT_EQ(wallet.record().eq, (std::map<std::string, std::string>{{"board", "x-board"}}));
+    wallet.give(Reward::ofGems(5));
+    EXPECT_EQ(stored(store)["eq"], json::parse(R"({"board":"x-board","pieces":{"id":"p","tint":2},
+        "fx":["fx-a"],"felt":7,"cloth":"","set":null})"));
+
+    // Equipping a slot here replaces what was there; taking one off removes it, whatever it
+    // held; a reload starts from what was written.
+    wallet.equip("pieces", "y-pieces");
+    wallet.equip("fx", std::nullopt);
+    wallet.equip("felt", "green-felt");
+    wallet.equip("felt", std::nullopt);
+    const json want = json::parse(R"({"board":"x-board","pieces":"y-pieces","cloth":"",
+        "set":null})");
+    EXPECT_EQ(stored(store)["eq"], want);
+    wallet.load();
+    wallet.save();
+    EXPECT_EQ(stored(store)["eq"], want);
+}
+
 TEST(Wallet, FieldsOfTheWrongKindLoadIntoAUsableRecord) {
     struct Case {
         const char* stored;

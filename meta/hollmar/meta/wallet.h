@@ -12,6 +12,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -106,6 +107,8 @@ class Wallet {
     WalletRecord record_;
     // The stored object as read, kept for the fields this record does not know.
     nlohmann::ordered_json stored_ = nlohmann::ordered_json::object();
+    // Slots taken off since the load: a stored entry this record could not read goes too.
+    std::set<std::string> cleared_;
 };
 
 }  // namespace hollmar::meta
