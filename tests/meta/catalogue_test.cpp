@@ -125,36 +125,49 @@ TEST(SeasonTrack, ThresholdsScaleWithTheSeasonLength) {
 }
 
 TEST(SeasonTrack, RewardsOfTheNewYearTrack) {
+    // "20" is a gem reward, anything else an item id; "" is no gold reward.
+    auto text = [](const Reward& r) { return r.isItem() ? r.item : std::to_string(r.gems); };
+    const std::pair<const char*, const char*> want[10] = {
+        {"20", ""},
+        {"20", "newyear-board-deluxe"},
+        {"newyear-board", ""},
+        {"30", "80"},
+        {"40", ""},
+        {"fx-newyear", "100"},
+        {"40", ""},
+        {"70", "newyear-pieces-deluxe"},
+        {"60", ""},
+        {"newyear-pieces", "fx-newyear-gold"},
+    };
     const auto track = buildTrack(running("newyear", 8), SLOTS);
     ASSERT_EQ(track.size(), 10u);
-    std::vector<std::string> freeItems, goldItems;
+    const auto items = builtInCatalogue();
     std::int64_t freeGems = 0, goldGems = 0;
-    int goldTiers = 0;
-    for (const Tier& t : track) {
-        if (t.free.isItem())
-            freeItems.push_back(t.free.item);
-        else
-            freeGems += t.free.gems;
-        if (!t.premium) continue;
-        ++goldTiers;
-        if (t.premium->isItem())
-            goldItems.push_back(t.premium->item);
-        else
-            goldGems += t.premium->gems;
+    for (std::size_t i = 0; i < track.size(); ++i) {
+        SCOPED_TRACE("tier " + std::to_string(i + 1));
+        const Tier& t = track[i];
+        EXPECT_EQ(text(t.free), want[i].first);
+        EXPECT_EQ(t.premium ? text(*t.premium) : std::string(), want[i].second);
+        freeGems += t.free.gems;
+        goldGems += t.premium ? t.premium->gems : 0;
+        // Every item the track pays is in the catalogue.
+        if (t.free.isItem()) {
+            EXPECT_TRUE(findItem(items, t.free.item));
+        }
+        if (t.premium && t.premium->isItem()) {
+            EXPECT_TRUE(findItem(items, t.premium->item));
+        }
     }
-    EXPECT_EQ(freeItems,
-              (std::vector<std::string>{"newyear-board", "fx-newyear", "newyear-pieces"}));
-    EXPECT_EQ(goldItems, (std::vector<std::string>{"newyear-board-deluxe", "newyear-pieces-deluxe",
-                                                   "fx-newyear-gold"}));
     EXPECT_EQ(freeGems, 280);
     EXPECT_EQ(goldGems, 180);
-    EXPECT_EQ(goldTiers, 5);
-    for (std::size_t i = 0; i < track.size(); ++i)
-        EXPECT_EQ(track[i].premium.has_value(), i % 2 == 1) << i;
-    // Every item the track pays is in the catalogue.
-    const auto items = builtInCatalogue();
-    for (const auto& id : freeItems) EXPECT_TRUE(findItem(items, id)) << id;
-    for (const auto& id : goldItems) EXPECT_TRUE(findItem(items, id)) << id;
+
+    // The looks follow the game's slot ids.
+    const std::vector<MetaSlot> other = {{"felt", "Felts", "felt"}, {"set", "Sets", "set"}};
+    const auto theirs = buildTrack(running("newyear", 8), other);
+    EXPECT_EQ(theirs[1].premium->item, "newyear-felt-deluxe");
+    EXPECT_EQ(theirs[2].free.item, "newyear-felt");
+    EXPECT_EQ(theirs[7].premium->item, "newyear-set-deluxe");
+    EXPECT_EQ(theirs[9].free.item, "newyear-set");
 }
 
 }  // namespace

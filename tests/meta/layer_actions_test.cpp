@@ -68,13 +68,15 @@ TEST(LayerActions, DailyGiftPaysAndAddsFivePointsInASeason) {
     layer.act("take-daily", "");  // once a day
     EXPECT_EQ(l.wallet().record().gems, 10);
 
-    Layer off("2027-03-20");  // between seasons
+    // 29 February of a year without an event then: no season runs.
+    Layer off("2032-02-29");
     MetaController& quiet = off.start();
-    if (!quiet.season()) {
-        quiet.act("take-daily", "");
-        EXPECT_EQ(off.wallet().record().gems, 10);
-        EXPECT_TRUE(off.wallet().record().seasons.empty());
-    }
+    ASSERT_FALSE(quiet.season());
+    quiet.act("take-daily", "");
+    EXPECT_EQ(off.wallet().record().gems, 10);
+    EXPECT_EQ(off.wallet().record().daily.last, "2032-02-29");
+    EXPECT_TRUE(off.wallet().record().seasons.empty()) << "no points stored under no season";
+    EXPECT_EQ(off.surface.toasts, std::vector<std::string>{"+10 gems"});
 }
 
 TEST(LayerActions, BuyEquipsOrExplains) {
