@@ -311,13 +311,15 @@ void makeKey(CloudSync& sync, const KeyActionHost& host) {
 }
 
 void copyKey(CloudSync& sync, const KeyActionHost& host) {
-    const std::string key = sync.key().displayKey();
+    // While the key is off this device shows no key, so there is none to copy.
+    const std::string key = sync.key().keyOn() ? sync.key().displayKey() : std::string();
     if (!key.empty() && host.copy && host.copy(key)) {
         host.toast(TOAST_KEY_COPIED);
         return;
     }
-    if (host.selectKey) host.selectKey();
-    host.toast(TOAST_KEY_SELECTED);
+    // Only a key that is shown can be selected (the panel may be closed, or show no key).
+    const bool selected = !key.empty() && host.selectKey && host.selectKey();
+    host.toast(selected ? TOAST_KEY_SELECTED : TOAST_KEY_NOT_COPIED);
 }
 
 void useKey(CloudSync& sync, const KeyActionHost& host, std::string_view typed) {

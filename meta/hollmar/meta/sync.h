@@ -127,12 +127,13 @@ struct KeyActionHost {
     std::function<void()> showKeyTab;
     // Puts text on the system clipboard; false when it cannot be written.
     std::function<bool(const std::string&)> copy;
-    // Selects the key text shown in the panel, when it is shown.
-    std::function<void()> selectKey;
+    // Selects the key text shown in the panel; false when no key is shown to select.
+    std::function<bool()> selectKey;
 };
 
 inline constexpr const char* TOAST_KEY_COPIED = "Key copied. Keep it somewhere safe.";
 inline constexpr const char* TOAST_KEY_SELECTED = "Key selected: copy it with your device.";
+inline constexpr const char* TOAST_KEY_NOT_COPIED = "The key could not be copied.";
 inline constexpr const char* TOAST_NOT_A_KEY =
     "That does not look like a orvane key. It starts with ORV-.";
 inline constexpr const char* TOAST_SAME_KEY = "That is already this device's key.";
@@ -148,7 +149,8 @@ std::string keyFieldText(std::string_view typed);
 
 // `makekey`: key on, a sync, the key tab shown at once and again when the sync ends.
 void makeKey(CloudSync& sync, const KeyActionHost& host);
-// `copyKey`: the displayed key onto the clipboard, or selected when that fails.
+// `copyKey`: the displayed key onto the clipboard, or selected in the panel when that
+// fails; when neither can be done the player is told so.
 void copyKey(CloudSync& sync, const KeyActionHost& host);
 // `useKey`: joins the key typed in the field.
 void useKey(CloudSync& sync, const KeyActionHost& host, std::string_view typed);
@@ -168,8 +170,8 @@ class LayerSync {
         bool automated = false;
         // Puts text on the system clipboard; false when it cannot be written.
         std::function<bool(const std::string&)> copyText;
-        // Selects the key text shown in the panel, when it is shown.
-        std::function<void()> selectKey;
+        // Selects the key text shown in the panel; false when no key is shown to select.
+        std::function<bool()> selectKey;
     };
     explicit LayerSync(Deps deps);
     ~LayerSync();

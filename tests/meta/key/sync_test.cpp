@@ -542,13 +542,17 @@ struct ActionRig : SyncRig {
     std::vector<std::string> toasts;
     int shown = 0, selected = 0;
     bool clipboardWorks = true;
+    bool keyShown = true;  // the panel shows the key to select
     std::string clipboard;
     KeyActionHost host{[this](const std::string& t) { toasts.push_back(t); }, [this] { ++shown; },
                        [this](const std::string& text) {
                            if (clipboardWorks) clipboard = text;
                            return clipboardWorks;
                        },
-                       [this] { ++selected; }};
+                       [this] {
+                           if (keyShown) ++selected;
+                           return keyShown;
+                       }};
     ActionRig() : SyncRig(false) {}
 };
 
@@ -575,6 +579,19 @@ TEST(KeyActions, CopyKeyOrSelectIt) {
     copyKey(rig.sync, rig.host);
     EXPECT_EQ(rig.selected, 1);
     EXPECT_EQ(rig.toasts.back(), "Key selected: copy it with your device.");
+
+    // Nothing shown to select (the panel closed, or on another tab): no claim that it was.
+    rig.keyShown = false;
+    copyKey(rig.sync, rig.host);
+    EXPECT_EQ(rig.selected, 1);
+    EXPECT_EQ(rig.toasts.back(), "The key could not be copied.");
+
+    // No key yet: nothing goes on the clipboard and nothing is selected.
+    ActionRig off;
+    copyKey(off.sync, off.host);
+    EXPECT_EQ(off.clipboard, "");
+    EXPECT_EQ(off.selected, 0);
+    EXPECT_EQ(off.toasts, std::vector<std::string>{"The key could not be copied."});
 }
 
 TEST(KeyActions, UseKeyRefusesWhatIsNoKeyAndSaysHowTheJoinWent) {

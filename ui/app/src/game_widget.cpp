@@ -83,7 +83,7 @@ GameWidget::GameWidget(GameAppServices services, QWidget* parent)
                 clipboard->setText(QString::fromStdString(text));
                 return clipboard->text() == QString::fromStdString(text);
             },
-            [this] { selectShownKey(); }});
+            [this] { return selectShownKey(); }});
         layerSync_->install(metaDeps.hooks);
     }
     meta_ = std::make_unique<meta::MetaController>(std::move(metaDeps));
@@ -177,12 +177,13 @@ void GameWidget::start() {
 
 // Where the clipboard cannot be written, the key shown in the panel is selected so the
 // player can copy it themselves.
-void GameWidget::selectShownKey() {
-    QWidget* content = metaSurface_->panel() ? metaSurface_->panel()->content() : nullptr;
+bool GameWidget::selectShownKey() {
+    QWidget* content = metaSurface_->panelOpen() ? metaSurface_->panel()->content() : nullptr;
     auto* key = content ? content->findChild<QLabel*>(QStringLiteral("playerKey")) : nullptr;
-    if (!key) return;
+    if (!key || !key->isVisibleTo(content) || key->text().isEmpty()) return false;
     key->setFocus(Qt::OtherFocusReason);
     key->setSelection(0, int(key->text().size()));
+    return true;
 }
 
 void GameWidget::watchWindow() {

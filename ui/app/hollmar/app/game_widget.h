@@ -103,7 +103,8 @@ class GameWidget final : public QWidget, public GameHost {
 
   private:
     void watchWindow();
-    void selectShownKey();
+    // Selects the player key shown in the panel; false when none is shown.
+    bool selectShownKey();
     // Ends a press whose release will not come (the drag is dropped, nothing is moved).
     void cancelPointer();
     double frameIntervalMs() const;
