@@ -21,6 +21,7 @@
 #include "hollmar/meta_ui/ambient_layer.h"
 #include "hollmar/meta_ui/qt_meta_surface.h"
 #include "hollmar/ports/virtual_scheduler.h"
+#include "hollmar/style/frame.h"
 #include "hollmar/style/palette.h"
 #include "memory_store.h"
 
@@ -137,6 +138,36 @@ TEST(MenuBar, SeasonButtonOnlyWithASeasonAndTheMarks) {
     EXPECT_NE(pixel(bar->dailyButton(), QPoint(bar->dailyButton()->width() - 12, 10)), dot);
     bar->dailyButton()->setWaiting(true);
     EXPECT_EQ(pixel(bar->dailyButton(), QPoint(bar->dailyButton()->width() - 12, 10)), dot);
+}
+
+TEST(MenuBar, TheWaitingGiftsRingShowsAllRoundTheButton) {
+    Rig rig;
+    QPalette black;
+    black.setColor(QPalette::Window, Qt::black);
+    rig.window.setPalette(black);
+    rig.window.setAutoFillBackground(true);
+    MenuBarModel model;
+    model.dailyWaiting = true;
+    auto* bar = new MenuBar(rig.kit, model, rig.act, &rig.window);
+    // Placed as the menu's column places it: its slot, widened by the room it asks for.
+    const QRect slot(100, 100, 400, bar->sizeHint().height());
+    bar->setGeometry(slot.marginsAdded(style::overflowOf(bar)));
+    bar->show();
+    const QRect button(bar->mapTo(&rig.window, QPoint(0, 0)) + bar->dailyButton()->pos(),
+                       bar->dailyButton()->size());
+    EXPECT_EQ(button.left(), slot.left()) << "the button keeps its place in the column";
+    const QImage shot = rig.window.grab().toImage();
+    auto gold = [&](QPoint at) {
+        const QColor c = shot.pixelColor(at * rig.window.devicePixelRatioF());
+        return c.red() > 40 && c.red() > c.blue() + 20;
+    };
+    const int midY = button.center().y(), midX = button.center().x();
+    EXPECT_TRUE(gold(QPoint(button.left() - 2, midY))) << "left";
+    EXPECT_TRUE(gold(QPoint(button.right() + 2, midY))) << "right";
+    EXPECT_TRUE(gold(QPoint(midX, button.top() - 2))) << "above";
+    EXPECT_TRUE(gold(QPoint(midX, button.bottom() + 2))) << "below";
+    // Nothing beyond the ring's reach.
+    EXPECT_FALSE(gold(QPoint(button.left() - 6, midY)));
 }
 
 TEST(LayerToasts, AtMostTwoEachGoneAfter3100ms) {

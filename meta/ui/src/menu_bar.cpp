@@ -155,8 +155,9 @@ void BarButton::paintButton(QPainter& p) {
 
 MenuBar::MenuBar(style::StyleKit& kit, const MenuBarModel& model, ActFn act, QWidget* parent)
     : QWidget(parent), kit_(kit), model_(model) {
-    // The claim badge and the gold ring reach past the bar's box.
-    style::setOverflow(this, QMargins(0, 2, 6, 0));
+    // The claim badge reaches 6 px past the season button's top-right corner, and the gold
+    // ring RING px around the daily gift button, on its left as well.
+    style::setOverflow(this, QMargins(RING, 2, 6, 0));
     if (model_.season) {
         season_ = new SeasonButton(kit, *model_.season, model_.base, model_.deep, this);
         wireControl(season_, "season", {}, act);
@@ -243,7 +244,7 @@ void MenuBar::paintEvent(QPaintEvent*) {
         QStringLiteral("%1,%2,%3,%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
     ring_.draw(p, size(), devicePixelRatioF(), key, 1, [r](QPainter& q) {
         q.setRenderHint(QPainter::Antialiasing);
-        for (int i = 3; i >= 1; --i) {
+        for (int i = RING; i >= 1; --i) {
             q.setPen(QPen(rgba(0xff, 0xd1, 0x66, 0.16), 2.0 * i));
             q.setBrush(Qt::NoBrush);
             q.drawRoundedRect(r, 14, 14);

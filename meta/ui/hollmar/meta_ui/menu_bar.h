@@ -91,6 +91,8 @@ class MenuBar : public QWidget {
     Q_OBJECT
   public:
     static constexpr int TOP = 4, BOTTOM = 10, ROW_GAP = 8, GAP = 8;
+    // How far the waiting gift's soft ring reaches outside the button.
+    static constexpr int RING = 3;
     MenuBar(style::StyleKit& kit, const MenuBarModel& model, ActFn act, QWidget* parent = nullptr);
     const MenuBarModel& model() const { return model_; }
     SeasonButton* seasonButton() const { return season_; }
