@@ -4,7 +4,9 @@
 #include <QScrollArea>
 #include <QScrollBar>
 
+#include "../meta/layer_fakes.h"
 #include "hollmar/meta_ui/layer_panel.h"
+#include "hollmar/meta_ui/qt_meta_surface.h"
 #include "hollmar/style/frame.h"
 #include "views_fixture.h"
 
@@ -118,6 +120,74 @@ TEST_F(ViewsTest, EveryViewFitsSmallMiddleAndLargeWindows) {
             expectLaidOut(content, s.name);
         }
     }
+}
+
+// The real views in the layer's surface, driven by a real layer controller in an 800 px high
+// window, where the season view and the Looks tab scroll.
+TEST_F(ViewsTest, AnActionKeepsTheReadingPlaceWhileOpeningOrATabStartsAtTheTop) {
+    QWidget window;
+    window.setAttribute(Qt::WA_DontShowOnScreen);
+    window.resize(1100, 800);
+    window.show();
+    testing::MemoryStore store;
+    meta::testing::FixedClock date{"2027-01-20"};
+    const WebService web{"https://service.test", "https://site.test", "https://share.test/send"};
+    QtMetaSurface surface{QtMetaSurfaceDeps{
+        kit, window, scheduler, [] { return 0.5; }, [] { return false; }, {}, nullptr, nullptr}};
+    meta::MetaController layer(meta::MetaDeps{store, scheduler, date, nullptr, web, surface});
+    layer.init(meta::testing::hollmarOptions());
+    surface.setViewBuilder([&](const QString& view, const ViewContext& context) -> QWidget* {
+        ViewModel m = viewModelOf(context.layer);
+        m.shopTab = QString::fromStdString(context.layer.shopTab());
+        m.windowWidth = window.width();
+        return buildView(context.kit, view, m, context.act);
+    });
+    layer.wallet()->addPoints(layer.season()->key, 330);  // every tier reached
+    layer.wallet()->give(meta::Reward::ofGems(100000));
+
+    QScrollBar* bar = surface.panel()->scrollArea()->verticalScrollBar();
+    auto scrollDown = [&] {
+        EXPECT_GT(bar->maximum(), 0) << "the view scrolls in this window";
+        bar->setValue(bar->maximum());
+        return bar->value();
+    };
+    // Claims far down the track.
+    layer.open("season");
+    int place = scrollDown();
+    for (const char* claim : {"5:f", "7:p", "9:f"}) {
+        SCOPED_TRACE(claim);
+        const int claimable =
+            int(layer.wallet()->claimable(layer.season()->key, layer.track()).size());
+        surface.act("claim", claim);
+        ASSERT_EQ(int(layer.wallet()->claimable(layer.season()->key, layer.track()).size()),
+                  claimable - 1);
+        EXPECT_EQ(bar->value(), std::min(place, bar->maximum()));
+        EXPECT_GT(bar->value(), 0);
+    }
+    layer.open("season");
+    EXPECT_EQ(bar->value(), 0) << "opening a view starts at its top";
+
+    // Buying and using looks further down the Looks tab.
+    layer.openShop("looks");
+    EXPECT_EQ(bar->value(), 0);
+    place = scrollDown();
+    std::vector<std::string> shopLooks;
+    for (const meta::CosmeticItem& item : layer.items())
+        if (item.style == "shop") shopLooks.push_back(item.id);
+    ASSERT_GE(shopLooks.size(), 2u);
+    surface.act("buy", QString::fromStdString(shopLooks.back()));
+    ASSERT_TRUE(layer.wallet()->owns(shopLooks.back()));
+    EXPECT_EQ(bar->value(), std::min(place, bar->maximum()));
+    place = scrollDown();
+    surface.act("equip", "supporter-pieces");
+    EXPECT_EQ(layer.wallet()->record().eq.at("pieces"), "supporter-pieces");
+    EXPECT_EQ(bar->value(), std::min(place, bar->maximum()));
+    EXPECT_GT(bar->value(), 0);
+
+    // Another tab is another page.
+    surface.act("tab", "season");
+    EXPECT_EQ(layer.shopTab(), "season");
+    EXPECT_EQ(bar->value(), 0) << "switching tabs starts at the top";
 }
 
 }  // namespace

@@ -28,8 +28,9 @@ class MetaSurface {
     virtual void noticeDown() = 0;
 
     // The overlay panel: shows "daily", "season" or "shop", built afresh from the
-    // controller's state; closePanel hides it and drops its content; rebuildPanel builds
-    // the view shown now again after a change (nothing when hidden).
+    // controller's state, at its top; closePanel hides it and drops its content;
+    // rebuildPanel builds the view shown now again after a change (nothing when hidden),
+    // keeping the reading position unless the shop's tab changed.
     virtual void openPanel(const std::string& view) = 0;
     virtual void closePanel() = 0;
     virtual bool panelOpen() const = 0;

@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <algorithm>
 
 #include "hollmar/meta_ui/gem_count.h"
@@ -83,12 +84,18 @@ LayerPanel::LayerPanel(QWidget* parent) : QWidget(parent) {
         "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
         "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }"));
     scroll_->viewport()->setAutoFillBackground(false);
+    // A rebuilt view may grow to its full height only as its parts lay out.
+    connect(scroll_->verticalScrollBar(), &QScrollBar::rangeChanged, this,
+            [this] { scrollToKept(); });
     hide();
     if (parent) setGeometry(parent->rect());
     style::fillParent(this);
 }
 
-void LayerPanel::showView(const QString& name, QWidget* content, int maxWidth) {
+void LayerPanel::showView(const QString& name, QWidget* content, int maxWidth, bool keepPlace) {
+    keptPlace_.reset();
+    if (keepPlace && isVisible() && name == view_ && content_)
+        keptPlace_ = scroll_->verticalScrollBar()->value();
     if (QWidget* old = scroll_->takeWidget()) old->deleteLater();
     view_ = name;
     maxWidth_ = maxWidth;
@@ -102,6 +109,20 @@ void LayerPanel::showView(const QString& name, QWidget* content, int maxWidth) {
     show();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     arrange();
+    scrollToKept();
+    // Whatever the content has not grown to by the time the queued layouts are done, it
+    // will not: a later change of size must not move the view.
+    if (keptPlace_)
+        QTimer::singleShot(0, this, [this, build = ++builds_] {
+            if (build == builds_) keptPlace_.reset();
+        });
+}
+
+void LayerPanel::scrollToKept() {
+    if (!keptPlace_) return;
+    QScrollBar* bar = scroll_->verticalScrollBar();
+    bar->setValue(std::min(*keptPlace_, bar->maximum()));
+    if (bar->value() == *keptPlace_) keptPlace_.reset();
 }
 
 bool LayerPanel::eventFilter(QObject* watched, QEvent* event) {
@@ -110,6 +131,7 @@ bool LayerPanel::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void LayerPanel::clear() {
+    keptPlace_.reset();
     hide();
     if (QWidget* old = scroll_->takeWidget()) old->deleteLater();
     content_ = nullptr;

@@ -106,9 +106,13 @@ void QtMetaSurface::noticeDown() {
 }
 
 void QtMetaSurface::openPanel(const std::string& view) {
+    showPanel(qs(view), false);
+}
+
+void QtMetaSurface::showPanel(const QString& view, bool keepPlace) {
     if (!panel_ || !layer_) return;
-    const QString name = qs(view);
-    panel_->showView(name, buildView(name), viewMaxWidth(name, *layer_));
+    panel_->showView(view, buildView(view), viewMaxWidth(view, *layer_), keepPlace);
+    builtShopTab_ = layer_->shopTab();
 }
 
 void QtMetaSurface::closePanel() {
@@ -120,7 +124,11 @@ bool QtMetaSurface::panelOpen() const {
 }
 
 void QtMetaSurface::rebuildPanel() {
-    if (panelOpen()) openPanel(panel_->view().toStdString());
+    if (!panelOpen()) return;
+    // After an action the player goes on reading where they were; another shop tab is
+    // another page and starts at its top.
+    const QString view = panel_->view();
+    showPanel(view, view != "shop" || builtShopTab_ == layer_->shopTab());
 }
 
 QWidget* QtMetaSurface::buildView(const QString& view) {

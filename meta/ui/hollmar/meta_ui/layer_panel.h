@@ -5,6 +5,7 @@
 #include <QString>
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 #include "hollmar/meta_ui/layer_parts.h"
 #include "hollmar/style/action_control.h"
@@ -35,8 +36,11 @@ class LayerPanel : public QWidget {
     static constexpr int MARGIN = 12;
     static constexpr int MAX_WIDTH = 460;
     explicit LayerPanel(QWidget* parent);
-    // Shows the panel with view content (owned from now on), replacing what was there.
-    void showView(const QString& name, QWidget* content, int maxWidth = MAX_WIDTH);
+    // Shows the panel with view content (owned from now on), replacing what was there. The
+    // view starts at its top, unless `keepPlace` asks a rebuilt view of the same name to keep
+    // the reading position it had.
+    void showView(const QString& name, QWidget* content, int maxWidth = MAX_WIDTH,
+                  bool keepPlace = false);
     // Hides the panel and drops its content.
     void clear();
     const QString& view() const { return view_; }
@@ -54,7 +58,11 @@ class LayerPanel : public QWidget {
 
   private:
     void arrange();
+    void scrollToKept();
     QScrollArea* scroll_;
+    // The position a rebuilt view returns to, until its content is tall enough to take it.
+    std::optional<int> keptPlace_;
+    int builds_ = 0;
     QPointer<QWidget> content_;
     QString view_;
     QRect viewRect_;

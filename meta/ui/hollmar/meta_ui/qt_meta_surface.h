@@ -111,6 +111,7 @@ class QtMetaSurface final : public meta::MetaSurface {
 
   private:
     QWidget* buildView(const QString& view);
+    void showPanel(const QString& view, bool keepPlace);
 
     QtMetaSurfaceDeps deps_;
     meta::MetaController* layer_ = nullptr;
@@ -119,6 +120,7 @@ class QtMetaSurface final : public meta::MetaSurface {
     QPointer<LayerToasts> toasts_;
     QPointer<Notice> notice_;
     ViewBuilder viewBuilder_;
+    std::string builtShopTab_;  // the shop tab the panel's view was built on
 };
 
 // The panel as the debug channel's `press` and `screen` see it.
