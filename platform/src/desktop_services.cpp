@@ -4,9 +4,12 @@
 #include <QDesktopServices>
 #include <QFile>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QUrl>
+#include <memory>
 
 namespace hollmar {
 
@@ -83,24 +86,78 @@ std::optional<bool> reducedMotionFromGsettings(std::string_view output) {
     return std::nullopt;
 }
 
-#ifndef _WIN32
-// Windows reads its setting in windows/reduced_motion.cpp (no Qt needed there).
-bool prefersReducedMotion() {
+#ifdef _WIN32
+// Windows reads its setting in windows/reduced_motion.cpp (no Qt needed there), at once.
+void readReducedMotion(QObject*, std::function<void(bool)> answer) {
+    answer(prefersReducedMotion());
+}
+#else
+namespace {
+
+const QStringList GSETTINGS_ARGS = {QStringLiteral("get"),
+                                    QStringLiteral("org.gnome.desktop.interface"),
+                                    QStringLiteral("enable-animations")};
+constexpr int GSETTINGS_WAIT_MS = 1000;
+
+// KDE's settings file, when it says.
+std::optional<bool> kdeReducedMotion() {
     const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
     QFile kde(config + QStringLiteral("/kdeglobals"));
-    if (kde.open(QIODevice::ReadOnly)) {
-        const QByteArray text = kde.read(1 << 20);
-        if (auto v = reducedMotionFromKdeGlobals(std::string_view(text.constData(), text.size())))
-            return *v;
+    if (!kde.open(QIODevice::ReadOnly)) return std::nullopt;
+    const QByteArray text = kde.read(1 << 20);
+    return reducedMotionFromKdeGlobals(std::string_view(text.constData(), text.size()));
+}
+
+}  // namespace
+
+void readReducedMotion(QObject* context, std::function<void(bool)> answer) {
+    if (const auto v = kdeReducedMotion()) {
+        answer(*v);
+        return;
     }
+    const QString gsettings = QStandardPaths::findExecutable(QStringLiteral("gsettings"));
+    if (gsettings.isEmpty() || !context) {
+        answer(false);
+        return;
+    }
+    // Starting the tool and waiting for it took tens of milliseconds off every start; the
+    // answer comes back through the event loop instead.
+    auto* process = new QProcess(context);
+    auto answered = std::make_shared<bool>(false);
+    // The tool is the context's child: taking the context down ends it, unanswered.
+    auto finish = [process, answered, alive = QPointer<QObject>(context),
+                   answer = std::move(answer)](std::optional<bool> v) {
+        if (*answered || !alive) return;
+        *answered = true;
+        process->deleteLater();
+        answer(v.value_or(false));
+    };
+    QObject::connect(process, &QProcess::finished, process,
+                     [process, finish](int code, QProcess::ExitStatus status) {
+                         if (status != QProcess::NormalExit || code != 0) return finish({});
+                         const QByteArray out = process->readAllStandardOutput();
+                         finish(reducedMotionFromGsettings(
+                             std::string_view(out.constData(), std::size_t(out.size()))));
+                     });
+    QObject::connect(process, &QProcess::errorOccurred, process,
+                     [finish](QProcess::ProcessError error) {
+                         if (error == QProcess::FailedToStart) finish({});
+                     });
+    QTimer::singleShot(GSETTINGS_WAIT_MS, process, [process, finish] {
+        process->kill();
+        finish({});
+    });
+    process->start(gsettings, GSETTINGS_ARGS);
+}
+
+bool prefersReducedMotion() {
+    if (const auto v = kdeReducedMotion()) return *v;
     const QString gsettings = QStandardPaths::findExecutable(QStringLiteral("gsettings"));
     if (!gsettings.isEmpty()) {
         QProcess process;
-        process.start(gsettings,
-                      {QStringLiteral("get"), QStringLiteral("org.gnome.desktop.interface"),
-                       QStringLiteral("enable-animations")});
-        if (process.waitForFinished(1000) && process.exitStatus() == QProcess::NormalExit &&
-            process.exitCode() == 0) {
+        process.start(gsettings, GSETTINGS_ARGS);
+        if (process.waitForFinished(GSETTINGS_WAIT_MS) &&
+            process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0) {
             const QByteArray out = process.readAllStandardOutput();
             if (auto v = reducedMotionFromGsettings(std::string_view(out.constData(), out.size())))
                 return *v;

@@ -155,6 +155,35 @@ TEST(Ambient, NoneReduceMotionAndUnknownKinds) {
     EXPECT_DOUBLE_EQ(odd.layer->drawn()[0].opacity, 0.8);
 }
 
+TEST(Ambient, APreferenceThatComesLaterHoldsTheEffectUntilItIsKnown) {
+    for (const bool reduce : {false, true}) {
+        SCOPED_TRACE(reduce ? "reduce" : "motion");
+        Rig rig(800, 600, false);
+        rig.layer->awaitReduce();
+        rig.layer->set("leaves", AUTUMN);
+        rig.layer->set("snow", AUTUMN, true);  // the last one set is the one that starts
+        EXPECT_FALSE(rig.layer->running());
+        EXPECT_FALSE(rig.layer->isVisible());
+        EXPECT_TRUE(rig.layer->particles().empty());
+        rig.clock.advance(1000);
+        EXPECT_EQ(rig.layer->frames(), 0u) << "nothing moves before the answer";
+
+        rig.layer->setReduce(reduce);
+        EXPECT_EQ(rig.layer->reduce(), reduce);
+        EXPECT_EQ(rig.layer->kind(), reduce ? "none" : "snow");
+        EXPECT_EQ(rig.layer->running(), !reduce);
+        EXPECT_EQ(rig.layer->particles().size(), reduce ? 0u : 18u);
+        if (!reduce) {
+            EXPECT_TRUE(near(centreOf(rig.layer->sprites()[0]), QColor(0xff, 0xe4, 0x8a)));
+        }
+        rig.clock.advance(1000);
+        EXPECT_EQ(rig.layer->frames() > 0, !reduce);
+        // Known now: what is set later starts (or not) at once.
+        rig.layer->set("leaves", AUTUMN);
+        EXPECT_EQ(rig.layer->running(), !reduce);
+    }
+}
+
 TEST(Ambient, SpawnTakesRandomNumbersInOrder) {
     Rig rig(1000, 500);
     // r, x, y, vx, vy, rot, vr, k, ph for one initial snow particle.

@@ -317,7 +317,8 @@ struct SurfaceRig : Rig {
     WebService web{"https://service.test", "https://site.test", "https://share.test/send"};
     int closes = 0;
     QtMetaSurface surface{QtMetaSurfaceDeps{
-        kit, window, clock, [] { return 0.5; }, [] { return false; }, {}, nullptr, nullptr}};
+        kit, window, clock, [] { return 0.5; },
+        [](QObject*, std::function<void(bool)> answer) { answer(false); }, {}, nullptr, nullptr}};
     std::unique_ptr<meta::MetaController> layer;
 
     SurfaceRig() {
@@ -347,6 +348,31 @@ TEST(QtMetaSurface, PartsLieInTheirOrderAndTheNoticeOverAll) {
               depth(rig.window, rig.surface.toasts()));
     rig.surface.noticeDown();
     EXPECT_EQ(rig.surface.noticeWidget(), nullptr);
+}
+
+TEST(QtMetaSurface, TheEffectWaitsForTheDesktopsAnswerOnMotion) {
+    Rig rig;
+    hollmar::testing::MemoryStore store;
+    meta::testing::FixedClock date{"2027-01-20"};
+    WebService web{"https://service.test", "https://site.test", "https://share.test/send"};
+    std::function<void(bool)> answer;
+    QObject* asked = nullptr;
+    QtMetaSurface surface{QtMetaSurfaceDeps{rig.kit, rig.window, rig.clock, [] { return 0.5; },
+                                            [&](QObject* context, std::function<void(bool)> a) {
+                                                asked = context;
+                                                answer = std::move(a);
+                                            },
+                                            {}, nullptr, nullptr}};
+    meta::MetaController layer(meta::MetaDeps{store, rig.clock, date, nullptr, web, surface});
+    layer.init(meta::testing::hollmarOptions());
+    ASSERT_TRUE(answer) << "asked once, while the layer starts";
+    EXPECT_EQ(asked, surface.ambient());
+    EXPECT_FALSE(surface.ambient()->running());
+    rig.clock.advance(500);
+    EXPECT_EQ(surface.ambient()->frames(), 0u);
+    answer(false);
+    EXPECT_EQ(surface.ambient()->kind(), "snow");
+    EXPECT_TRUE(surface.ambient()->running());
 }
 
 TEST(QtMetaSurface, PanelFollowsTheControllerAndItsViewBuilder) {

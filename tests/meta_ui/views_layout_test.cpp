@@ -133,7 +133,8 @@ TEST_F(ViewsTest, AnActionKeepsTheReadingPlaceWhileOpeningOrATabStartsAtTheTop) 
     meta::testing::FixedClock date{"2027-01-20"};
     const WebService web{"https://service.test", "https://site.test", "https://share.test/send"};
     QtMetaSurface surface{QtMetaSurfaceDeps{
-        kit, window, scheduler, [] { return 0.5; }, [] { return false; }, {}, nullptr, nullptr}};
+        kit, window, scheduler, [] { return 0.5; },
+        [](QObject*, std::function<void(bool)> answer) { answer(false); }, {}, nullptr, nullptr}};
     meta::MetaController layer(meta::MetaDeps{store, scheduler, date, nullptr, web, surface});
     layer.init(meta::testing::hollmarOptions());
     surface.setViewBuilder([&](const QString& view, const ViewContext& context) -> QWidget* {

@@ -4,8 +4,12 @@
 
 #include <QClipboard>
 #include <QDesktopServices>
+#include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QObject>
+#include <QTemporaryDir>
+#include <QTest>
 #include <QUrl>
 
 namespace hollmar {
@@ -71,6 +75,75 @@ TEST(ReducedMotion, ReadsTheDesktopSettings) {
     EXPECT_EQ(reducedMotionFromGsettings("false\n"), true);
     EXPECT_EQ(reducedMotionFromGsettings("true\n"), false);
     EXPECT_EQ(reducedMotionFromGsettings("No such schema\n"), std::nullopt);
+}
+
+// The settings tool is a script on PATH here; its answer comes back through the event loop.
+TEST(ReducedMotion, AskedWithoutWaiting) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray oldPath = qgetenv("PATH"), oldConfig = qgetenv("XDG_CONFIG_HOME");
+    const QString bin = dir.filePath("bin"), config = dir.filePath("config");
+    ASSERT_TRUE(QDir().mkpath(bin) && QDir().mkpath(config));
+    qputenv("PATH", bin.toUtf8());
+    qputenv("XDG_CONFIG_HOME", config.toUtf8());
+    auto tool = [&](const QByteArray& script) {
+        QFile f(bin + "/gsettings");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("#!/bin/sh\n" + script);
+        f.close();
+        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    };
+    QObject context;
+    const struct {
+        const char* what;
+        QByteArray script;
+        bool reduced;
+    } cases[] = {
+        {"animations off", "echo false\n", true},
+        {"animations on", "echo true\n", false},
+        {"no such schema", "echo 'No such schema' >&2; exit 1\n", false},
+        {"a tool that hangs", "exec /bin/sleep 10\n", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        tool(c.script);
+        int answers = 0;
+        bool reduced = !c.reduced;
+        readReducedMotion(&context, [&](bool on) {
+            ++answers;
+            reduced = on;
+        });
+        EXPECT_EQ(answers, 0) << "the caller does not wait for the tool";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return answers > 0; }, 3000));
+        QTest::qWait(50);
+        EXPECT_EQ(answers, 1);
+        EXPECT_EQ(reduced, c.reduced);
+    }
+
+    // KDE's settings file answers at once, without the tool.
+    QFile kde(config + "/kdeglobals");
+    ASSERT_TRUE(kde.open(QIODevice::WriteOnly));
+    kde.write("[KDE]\nAnimationDurationFactor=0\n");
+    kde.close();
+    int answers = 0;
+    readReducedMotion(&context, [&](bool on) {
+        ++answers;
+        EXPECT_TRUE(on);
+    });
+    EXPECT_EQ(answers, 1);
+
+    // Nothing is called once the asking object is gone.
+    QFile::remove(config + "/kdeglobals");
+    tool("/bin/sleep 0.2; echo false\n");
+    answers = 0;
+    {
+        QObject gone;
+        readReducedMotion(&gone, [&](bool) { ++answers; });
+    }
+    QTest::qWait(600);
+    EXPECT_EQ(answers, 0);
+    qputenv("PATH", oldPath);
+    qputenv("XDG_CONFIG_HOME", oldConfig);
 }
 
 }  // namespace

@@ -78,6 +78,19 @@ int AmbientLayer::particleCount(const QString& kind, double width, double height
     return int(std::lround(n));
 }
 
+void AmbientLayer::awaitReduce() {
+    reduceKnown_ = false;
+}
+
+void AmbientLayer::setReduce(bool on) {
+    reduce_ = on;
+    reduceKnown_ = true;
+    if (!held_) return;
+    const Held effect = *held_;
+    held_.reset();
+    set(effect.kind, effect.palette, effect.gold);
+}
+
 void AmbientLayer::set(const QString& kind, const MotifPalette& palette, bool gold) {
     kind_ = reduce_ ? QString("none") : kind;
     ps_.clear();
@@ -86,6 +99,13 @@ void AmbientLayer::set(const QString& kind, const MotifPalette& palette, bool go
     drawn_.clear();
     shown_.clear();
     sprites_.clear();
+    held_.reset();
+    if (!reduceKnown_ && kind_ != "none") {
+        // Nothing moves before the desktop has said whether it wants motion.
+        held_ = Held{kind, palette, gold};
+        hide();
+        return;
+    }
     if (kind_ == "none") {
         hide();
         return;
@@ -194,7 +214,7 @@ double AmbientLayer::frameMs() const {
 }
 
 void AmbientLayer::scheduleFrame() {
-    if (raf_ || kind_ == "none" || windowHidden()) return;
+    if (raf_ || kind_ == "none" || held_ || windowHidden()) return;
     raf_ = scheduler_.after(frameMs(), [this] {
         raf_ = 0;
         frame(scheduler_.now());

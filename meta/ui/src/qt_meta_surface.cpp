@@ -86,7 +86,13 @@ void QtMetaSurface::attach(meta::MetaController& layer) {
     layer_ = &layer;
     // Made in their order of depth: over the screens and the HUD, the particles, then the
     // panel, then the toasts. The splash and the notice come later and lie over all.
-    ambient_ = new AmbientLayer(deps_.scheduler, deps_.random, deps_.reduceMotion, &deps_.host);
+    ambient_ = new AmbientLayer(deps_.scheduler, deps_.random, nullptr, &deps_.host);
+    if (deps_.reduceMotion) {
+        ambient_->awaitReduce();
+        deps_.reduceMotion(ambient_, [ambient = QPointer(ambient_)](bool on) {
+            if (ambient) ambient->setReduce(on);
+        });
+    }
     panel_ = new LayerPanel(&deps_.host);
     panel_->onBackdrop = [this] { act("close", {}); };
     toasts_ = new LayerToasts(deps_.kit, &deps_.host);

@@ -1,7 +1,10 @@
 #pragma once
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+
+class QObject;
 
 namespace hollmar {
 
@@ -21,6 +24,12 @@ bool writeClipboard(const std::string& text);
 // Linux: the desktop's animation setting (KDE's animation speed, GNOME's
 // enable-animations) when it can be read; otherwise off.
 bool prefersReducedMotion();
+
+// The same preference without holding up the caller: `answer` is called with it once, at
+// once when a setting can be read directly (Windows, KDE's settings file), otherwise when
+// GNOME's settings tool has answered (false when it fails or takes over a second). Nothing
+// is called once `context` is gone.
+void readReducedMotion(QObject* context, std::function<void(bool)> answer);
 
 // Readers of the Linux desktop settings, for the cases above; nullopt when the text does
 // not settle the question.

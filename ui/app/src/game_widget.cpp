@@ -63,9 +63,12 @@ GameWidget::GameWidget(GameAppServices services, QWidget* parent)
     engine_ = std::make_unique<EngineServicePort>(*engineService_);
     audio_ = std::make_unique<AudioEngine>(services_.scheduler, [] { return openQtAudioOutput(); });
     // The layer's widgets lie over the screens in the window's content; the reduce-motion
-    // preference is read once, when its particle layer is made.
+    // preference is asked once, when its particle layer is made, and answers in its time.
     metaSurface_ = std::make_unique<metaui::QtMetaSurface>(metaui::QtMetaSurfaceDeps{
-        *kit_, *this, services_.scheduler, systemRandom(), [] { return prefersReducedMotion(); },
+        *kit_, *this, services_.scheduler, systemRandom(),
+        [](QObject* context, std::function<void(bool)> answer) {
+            readReducedMotion(context, std::move(answer));
+        },
         metaui::parseGameList(QString::fromUtf8(settings::MORE_GAMES)),
         [](const std::string& address) { return open_url(address); },
         [](const std::string& text) { return writeClipboard(text); }});

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QWidget>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "hollmar/meta_ui/motifs.h"
@@ -48,6 +49,10 @@ class AmbientLayer final : public QWidget {
                  QWidget* parent);
     ~AmbientLayer() override;
 
+    // The preference may instead come later: after awaitReduce an effect that is set waits,
+    // drawing nothing, until setReduce gives the answer (and then starts unless it is on).
+    void awaitReduce();
+    void setReduce(bool on);
     // Starts effect `kind` in the palette's colours (gold colours when gold), or stops it
     // for "none"; always with fresh particles and sprites.
     void set(const QString& kind, const MotifPalette& palette = MotifPalette::winter(),
@@ -88,6 +93,14 @@ class AmbientLayer final : public QWidget {
     Scheduler& scheduler_;
     RandomSource random_;
     bool reduce_;
+    bool reduceKnown_ = true;
+    // The effect set while the preference was still being read.
+    struct Held {
+        QString kind;
+        MotifPalette palette;
+        bool gold;
+    };
+    std::optional<Held> held_;
     QString kind_ = "none";
     std::vector<Particle> ps_;
     std::vector<QImage> sprites_;

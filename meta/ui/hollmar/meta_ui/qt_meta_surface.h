@@ -58,7 +58,9 @@ struct QtMetaSurfaceDeps {
     QWidget& host;  // the window's content; the layer's widgets become its children
     Scheduler& scheduler;
     RandomSource random;
-    std::function<bool()> reduceMotion;  // read once, when the ambient layer is made
+    // Asks the desktop's reduce-motion preference once, when the ambient layer is made;
+    // the answer may come later, and no effect moves before it.
+    std::function<void(QObject* context, std::function<void(bool)> answer)> reduceMotion;
     std::vector<OtherGame> otherGames;
     std::function<bool(const std::string&)> openUrl;
     std::function<bool(const std::string&)> writeClipboard;
