@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QIcon>
-#include <QPixmap>
 #include <QSslCertificate>
 #include <QWindow>
 #include <cstdio>
@@ -23,7 +22,7 @@
 #include "hollmar/platform/qt_update_system.h"
 #include "hollmar/platform/sqlite_key_value_store.h"
 #include "hollmar/platform/system_clock.h"
-#include "hollmar/resources/resources.h"
+#include "hollmar/shell/app_icon.h"
 #include "hollmar/shell/debug_channel.h"
 #include "hollmar/shell/main_window.h"
 #include "hollmar/shell/shell_commands.h"
@@ -59,25 +58,12 @@ void onQtMessage(QtMsgType type, const QMessageLogContext&, const QString& messa
     }
 }
 
-QIcon appIcon() {
-    QIcon icon;
-    for (const char* path : {"/icon-192.png", "/icon-512.png"}) {
-        if (auto r = loadResource(path)) {
-            QPixmap pixmap;
-            if (pixmap.loadFromData(reinterpret_cast<const uchar*>(r->bytes.data()),
-                                    uint(r->bytes.size()), "PNG"))
-                icon.addPixmap(pixmap);
-        }
-    }
-    return icon;
-}
-
 int run(int argc, char** argv, const ShellConfig& config) {
     QApplication::setApplicationName(QStringLiteral("hollmar"));
     QApplication::setApplicationVersion(QString::fromLatin1(settings::VERSION));
     QApplication::setDesktopFileName(QString::fromLatin1(settings::IDENTIFIER));
     QApplication app(argc, argv);
-    app.setWindowIcon(appIcon());
+    app.setWindowIcon(programIcon());
 
     SqliteKeyValueStore store(storeFile());
     const AppFonts fonts = loadAppFonts();

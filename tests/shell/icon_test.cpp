@@ -1,9 +1,14 @@
-// The Windows icon group made at build time: seven 32-bit images of 16 to 256 pixels.
+// The Windows icon group made at build time: seven 32-bit images of 16 to 256 pixels; the
+// window's icon from the packaged pictures.
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QIcon>
 #include <QImage>
+#include <QPixmap>
 #include <QtEndian>
+
+#include "hollmar/shell/app_icon.h"
 
 namespace {
 
@@ -44,6 +49,29 @@ TEST(IconGroup, HoldsSevenSizesAt32Bits) {
             const qsizetype middle = 40 + (qsizetype(size / 2) * size + size / 2) * 4;
             EXPECT_EQ(quint8(image[middle + 3]), 255);
         }
+    }
+}
+
+TEST(ProgramIcon, EverySizeFromThePackagedPictures) {
+    const QIcon icon = hollmar::programIcon();
+    EXPECT_EQ(icon.availableSizes(), (QList<QSize>{QSize(192, 192), QSize(512, 512)}));
+    QImage small, large;
+    for (const int side : {16, 32, 192, 256, 512}) {
+        SCOPED_TRACE(side);
+        const QPixmap p = icon.pixmap(QSize(side, side), 1.0);
+        ASSERT_FALSE(p.isNull());
+        EXPECT_EQ(p.size(), QSize(side, side));
+        if (side == 192) small = p.toImage();
+        if (side == 512) large = p.toImage();
+    }
+    // Both pictures show the same icon: alike at the same places.
+    for (const QPointF at : {QPointF(0.5, 0.5), QPointF(0.3, 0.6), QPointF(0.7, 0.35)}) {
+        const QColor a = small.pixelColor((at * 192).toPoint());
+        const QColor b = large.pixelColor((at * 512).toPoint());
+        EXPECT_LT(std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) +
+                      std::abs(a.blue() - b.blue()),
+                  60)
+            << at.x() << "," << at.y();
     }
 }
 
