@@ -9,6 +9,7 @@
 
 #include "ui/audio/synth.h"
 #include "ui/audio/synth_device.h"
+#include "ui/audio/system_audio_output.h"
 
 namespace hollmar {
 
@@ -78,6 +79,10 @@ std::unique_ptr<AudioOutput> openQtAudioOutput() {
     floatFormat.setSampleFormat(QAudioFormat::Float);
     if (device.isFormatSupported(floatFormat)) format = floatFormat;
     return std::make_unique<QtAudioOutput>(device, format);
+}
+
+std::unique_ptr<AudioOutput> openSystemAudioOutput() {
+    return openQtAudioOutput();
 }
 
 }  // namespace hollmar

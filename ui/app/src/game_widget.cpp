@@ -33,7 +33,7 @@
 #include "hollmar/meta/sync.h"
 #include "hollmar/meta/update_hook.h"
 #include "ui/audio/audio_engine.h"
-#include "ui/audio/qt_audio_output.h"
+#include "ui/audio/system_audio_output.h"
 
 namespace hollmar {
 namespace {
@@ -61,7 +61,8 @@ GameWidget::GameWidget(GameAppServices services, QWidget* parent)
     kit_->fonts().setFromFontIds(services_.fontId600, services_.fontId700);
     engineService_ = std::make_unique<EngineService>(services_.scheduler);
     engine_ = std::make_unique<EngineServicePort>(*engineService_);
-    audio_ = std::make_unique<AudioEngine>(services_.scheduler, [] { return openQtAudioOutput(); });
+    audio_ = std::make_unique<AudioEngine>(services_.scheduler,
+                                           [] { return openSystemAudioOutput(); });
     // The layer's widgets lie over the screens in the window's content; the reduce-motion
     // preference is asked once, when its particle layer is made, and answers in its time.
     metaSurface_ = std::make_unique<metaui::QtMetaSurface>(metaui::QtMetaSurfaceDeps{
