@@ -1,0 +1,88 @@
+// The Windows output: the synthesiser's mix as 16-bit PCM, and the system's waveOut device
+// pulling it on the output's own thread (or, with no device, a silent engine).
+#include "ui/audio/wave_out_output.h"
+
+#include <gtest/gtest.h>
+
+// clang-format off
+#include <windows.h>
+#include <mmsystem.h>
+// clang-format on
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cmath>
+#include <thread>
+
+#include "hollmar/ports/virtual_scheduler.h"
+#include "ui/audio/audio_engine.h"
+#include "ui/audio/synth.h"
+
+namespace hollmar {
+namespace {
+
+TEST(WaveOut, RendersTheMixAsClampedPcmOnEveryChannel) {
+    for (int channels : {1, 2}) {
+        SCOPED_TRACE(channels);
+        // A loud square overdriven past full scale, to see the clamping too.
+        VoiceBatch batch;
+        batch.add(tone(441, 0.2, Wave::Square, 1.0));
+        batch.add(tone(441, 0.2, Wave::Square, 1.0));
+        Synth pulled(48000), reference(48000);
+        pulled.submit(batch);
+        reference.submit(batch);
+
+        const std::size_t frames = 4800;
+        std::vector<std::int16_t> pcm(frames * channels);
+        std::vector<float> scratch;
+        renderPcm16(pulled, pcm.data(), frames, channels, scratch);
+        std::vector<float> expected(frames);
+        reference.render(expected.data(), frames);
+
+        double worst = 0, loudest = 0;
+        for (std::size_t i = 0; i < frames; ++i)
+            for (int c = 0; c < channels; ++c) {
+                const double v = pcm[i * channels + c] / 32767.0;
+                worst = std::max(worst, std::abs(v - std::clamp(expected[i], -1.0f, 1.0f)));
+                loudest = std::max(loudest, std::abs(v));
+            }
+        EXPECT_LT(worst, 0.001);
+        EXPECT_GT(loudest, 0.99);
+        EXPECT_DOUBLE_EQ(pulled.now(), reference.now()) << "the clock moves with what is pulled";
+    }
+}
+
+// With a device the system pulls buffer after buffer from the synthesiser and the audio
+// clock runs; without one the engine is silent and every call a no-op.
+TEST(WaveOut, TheDevicePullsTheSynthesiserOrTheGamePlaysOnSilently) {
+    const bool device = waveOutGetNumDevs() > 0;
+    RecordProperty("output_device", device ? "yes" : "no");
+    std::printf("waveOut devices: %u\n", waveOutGetNumDevs());
+    std::unique_ptr<AudioOutput> out = openWaveOutAudioOutput();
+    if (out) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        // More buffers than are queued at first: the device handed some back to be refilled.
+        while (waveOutBuffersPulled(*out) < 12 && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_GE(waveOutBuffersPulled(*out), 12u);
+        EXPECT_GT(out->now(), 0.1);
+        VoiceBatch batch;
+        batch.add(tone(440, 0.05, Wave::Sine, 0.01));
+        EXPECT_TRUE(out->submit(batch));
+        out.reset();  // stops the device and joins its thread
+    } else {
+        EXPECT_FALSE(device) << "a device is there but would not open";
+    }
+
+    VirtualScheduler scheduler;
+    AudioEngine engine(scheduler, openWaveOutAudioOutput);
+    engine.unlock();
+    engine.play("move");
+    engine.play("win");
+    EXPECT_EQ(engine.isOpen(), device);
+    EXPECT_EQ(engine.musicRunning(), device);
+}
+
+}  // namespace
+}  // namespace hollmar

@@ -1,0 +1,233 @@
+// The Windows program as a player on Windows meets it, run under Wine from this Linux
+// build: hollmar.exe from its payload folder (the windows-qt build's runtime folder) on the
+// windows platform plug-in with a real window on an X display (Xvfb), driven through its
+// debug channel, the named pipe, by hollmar-pipe-relay.exe; and hollmar-loopback.exe
+// syncing a player key with the reference service (this machine's own build) over
+// Windows' TLS. windows/test-windows runs it with:
+//   HOLLMAR_WINDOWS_PAYLOAD  the payload folder
+//   HOLLMAR_WINDOWS_BUILD    the windows-qt build folder (relay, loopback program)
+//   HOLLMAR_MINGW_PREFIX     the MinGW Qt prefix (DLLs for programs outside the payload)
+//   WINEPREFIX, HOLLMAR_WINE_DISPLAY  the Wine prefix and the X display its windows use
+//   HOLLMAR_WINDOWS_SHOTS    where the main-menu screenshot is kept
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QImage>
+#include <QProcess>
+#include <QTest>
+#include <cstdio>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <pwd.h>
+#include <unistd.h>
+
+#include "hollmar/platform/sqlite_key_value_store.h"
+#include "service_process.h"
+
+namespace hollmar {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+constexpr int WAIT_MS = 60000;  // a Wine start is slower than a native one
+
+QString env(const char* name) {
+    return qEnvironmentVariable(name);
+}
+
+// A Linux path as the Windows program names it (Wine's drive Z: is the root folder).
+std::string windowsPath(const QString& path) {
+    QString p = QFileInfo(path).absoluteFilePath();
+    p.replace(QLatin1Char('/'), QLatin1Char('\\'));
+    return "Z:" + p.toStdString();
+}
+
+// %LOCALAPPDATA%\hollmar of the Wine prefix's user, seen from Linux.
+fs::path dataFolder() {
+    const passwd* pw = getpwuid(getuid());
+    return fs::path(env("WINEPREFIX").toStdString()) / "drive_c" / "users" /
+           (pw ? pw->pw_name : "root") / "AppData" / "Local" / "hollmar";
+}
+
+QString wineRun() {
+    return QStringLiteral(SOURCE_DIR "/windows/wine-run");
+}
+
+// One Windows program under Wine and its debug channel through the relay.
+class WineProgram {
+  public:
+    // qtPrefix: empty for a program that brings its own DLLs (the payload).
+    WineProgram(QString exe, bool fromPrefix) : exe_(std::move(exe)), fromPrefix_(fromPrefix) {}
+    ~WineProgram() { stop(); }
+
+    void setEnv(const QString& name, const QString& value) { extra_.insert(name, value); }
+
+    void start() {
+        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+        e.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("windows"));
+        e.insert(extra_);
+        process_.setProcessEnvironment(e);
+        QStringList args;
+        if (fromPrefix_) args << QStringLiteral("--qt=") + env("HOLLMAR_MINGW_PREFIX");
+        args << exe_;
+        started_.start();
+        process_.start(wineRun(), args);
+    }
+
+    // Opens the channel through a fresh relay; the time from start() to the first answer.
+    bool openChannel() {
+        relay_.kill();
+        relay_.waitForFinished(5000);
+        relay_.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
+        relay_.start(wineRun(), {env("HOLLMAR_WINDOWS_BUILD") + "/tests/windows/hollmar-pipe-relay.exe",
+                                 QString::number(WAIT_MS)});
+        if (!relay_.waitForStarted(WAIT_MS)) return false;
+        const json pong = ask("ping");
+        firstAnswerMs_ = started_.elapsed();
+        return pong.value("ok", false);
+    }
+
+    json ask(const std::string& line) {
+        relay_.write(QByteArray::fromStdString(line + "\n"));
+        if (!QTest::qWaitFor([&] { return relay_.canReadLine() || relay_.state() == QProcess::NotRunning; },
+                             WAIT_MS) ||
+            !relay_.canReadLine())
+            return nullptr;
+        return json::parse(relay_.readLine().toStdString());
+    }
+
+    // Closes the window through the channel; true when the program then ends with code 0.
+    bool close() {
+        const json answer = ask("close");
+        if (answer.value("closing", false) != true) return false;
+        relay_.closeWriteChannel();
+        relay_.waitForFinished(WAIT_MS);
+        return process_.waitForFinished(WAIT_MS) && process_.exitStatus() == QProcess::NormalExit &&
+               process_.exitCode() == 0;
+    }
+
+    void stop() {
+        relay_.kill();
+        relay_.waitForFinished(5000);
+        if (process_.state() != QProcess::NotRunning) {
+            process_.kill();
+            process_.waitForFinished(5000);
+        }
+    }
+
+    qint64 firstAnswerMs() const { return firstAnswerMs_; }
+    QString errors() { return QString::fromLocal8Bit(process_.readAllStandardError()); }
+
+  private:
+    QString exe_;
+    bool fromPrefix_;
+    QProcessEnvironment extra_;
+    QProcess process_;
+    QProcess relay_;
+    QElapsedTimer started_;
+    qint64 firstAnswerMs_ = -1;
+};
+
+class WineProgramTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        for (const char* name : {"HOLLMAR_WINDOWS_PAYLOAD", "HOLLMAR_WINDOWS_BUILD",
+                                 "HOLLMAR_MINGW_PREFIX", "WINEPREFIX", "HOLLMAR_WINE_DISPLAY"})
+            if (env(name).isEmpty()) GTEST_SKIP() << name << " is not set: run windows/test-windows";
+        fs::create_directories(dataFolder());
+        SqliteKeyValueStore store(dataFolder() / "store.sqlite3");
+        ASSERT_TRUE(store.set("hollmar.debug", "1"));
+    }
+};
+
+json playMoves(WineProgram& program, std::initializer_list<const char*> moves) {
+    json last;
+    for (const char* m : moves) {
+        last = program.ask(std::string("move ") + m);
+        EXPECT_EQ(last["ok"], true) << m << ": " << last.dump();
+    }
+    return last;
+}
+
+TEST_F(WineProgramTest, PayloadProgramPlaysToMateAndResumesTheUnfinishedGameAfterARestart) {
+    const QString exe = env("HOLLMAR_WINDOWS_PAYLOAD") + "/hollmar.exe";
+    {
+        WineProgram program(exe, false);
+        program.start();
+        ASSERT_TRUE(program.openChannel()) << program.errors().toStdString();
+        std::printf("windows: hollmar.exe under Wine answered its first ping %lld ms after start\n",
+                    static_cast<long long>(program.firstAnswerMs()));
+        const json pong = program.ask("ping");
+        EXPECT_EQ(pong["reply"], "pong");
+        EXPECT_EQ(pong["version"], "0.3.0");
+
+        const QString shots = env("HOLLMAR_WINDOWS_SHOTS").isEmpty() ? QDir::tempPath()
+                                                                     : env("HOLLMAR_WINDOWS_SHOTS");
+        const QString png = shots + "/main-menu-under-wine.png";
+        QFile::remove(png);
+        ASSERT_EQ(program.ask("screen")["screen"], "menu");
+        const json shot = program.ask(json{{"cmd", "screenshot"}, {"arg", windowsPath(png)}}.dump());
+        ASSERT_EQ(shot["ok"], true) << shot.dump();
+        const QImage image(png);
+        ASSERT_FALSE(image.isNull()) << png.toStdString();
+        EXPECT_EQ(image.size(), QSize(1100, 800));
+        std::printf("windows: main menu under Wine in %s\n", png.toStdString().c_str());
+
+        // A game with a friend to mate, as the player taps it.
+        ASSERT_EQ(program.ask("start friend")["ok"], true);
+        const json mated = playMoves(program, {"f2f3", "e7e5", "g2g4", "d8h4"});
+        const json state = program.ask("state");
+        EXPECT_EQ(state["ended"], true) << state.dump();
+        std::printf("windows: a game played to mate under Wine: %s\n", state["status"].dump().c_str());
+
+        // Another, left unfinished.
+        ASSERT_EQ(program.ask("start friend")["ok"], true);
+        playMoves(program, {"e2e4", "e7e5", "g1f3"});
+        ASSERT_TRUE(program.close()) << program.errors().toStdString();
+    }
+    EXPECT_TRUE(fs::exists(dataFolder() / "store.sqlite3"));
+    {
+        WineProgram program(exe, false);
+        program.start();
+        ASSERT_TRUE(program.openChannel()) << program.errors().toStdString();
+        EXPECT_EQ(program.ask("screen")["screen"], "menu");
+        ASSERT_EQ(program.ask("press resume")["ok"], true);
+        const json state = program.ask("state");
+        EXPECT_EQ(state["moves"], json::array({"e2e4", "e7e5", "g1f3"})) << state.dump();
+        EXPECT_EQ(state["ended"], false);
+        std::printf("windows: the unfinished game resumed after a restart: %s\n",
+                    state["fen"].dump().c_str());
+        ASSERT_TRUE(program.close());
+    }
+}
+
+TEST_F(WineProgramTest, PlayerKeyIsMadeAndSyncedOverWindowsTls) {
+    test::ServiceProcess service;
+    ASSERT_TRUE(service.start()) << service.log().toStdString();
+    WineProgram program(env("HOLLMAR_WINDOWS_BUILD") + "/tests/support/hollmar-loopback.exe", true);
+    program.setEnv("HOLLMAR_TEST_SERVICE", QString::fromStdString(service.origin()));
+    program.setEnv("HOLLMAR_TEST_CA", QString::fromStdString(windowsPath(service.caFile())));
+    program.start();
+    ASSERT_TRUE(program.openChannel()) << program.errors().toStdString();
+
+    const json made = program.ask("layer.makekey");
+    ASSERT_EQ(made["keyOn"], true) << made.dump();
+    json key;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            key = program.ask("layer.key");
+            return key["syncing"] == false && key["outcome"] == "ok" && key["dirty"] == false;
+        },
+        WAIT_MS))
+        << key.dump() << "\n"
+        << service.log().toStdString();
+    std::printf("windows: key %s synced over HTTPS (Schannel) with the service at %s\n",
+                key["key"].dump().c_str(), service.origin().c_str());
+    ASSERT_TRUE(program.close());
+}
+
+}  // namespace
+}  // namespace hollmar
