@@ -40,8 +40,10 @@ TEST_F(DataProtectorTest, RoundTripsAcrossRunsWithAPrivateKeyFile) {
         }
         EXPECT_NE(*protector.protect("same"), *protector.protect("same"));  // fresh nonce
     }
+#ifndef _WIN32  // Windows keeps the key in DPAPI, not in a file (windows_system_test.cpp)
     const auto perms = fs::status(folder("data") / "protect.key").permissions();
     EXPECT_EQ(perms & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+#endif
 
     DataProtector nextRun(folder("data"));
     for (std::size_t i = 0; i < stored.size(); ++i)
@@ -59,6 +61,7 @@ TEST_F(DataProtectorTest, WhatCannotBeOpenedReadsAsAbsent) {
           std::string("s1.!!!not base64!!!"), std::string("s1."), std::string()}) {
         EXPECT_EQ(protector.unprotect(text), std::nullopt) << text;
     }
+#ifndef _WIN32  // on Windows the key is the user's own, whatever the folder (DPAPI)
     EXPECT_EQ(otherUser.unprotect(stored), std::nullopt);
 
     // A damaged key file opens nothing any more, but protection works again at once.
@@ -68,6 +71,7 @@ TEST_F(DataProtectorTest, WhatCannotBeOpenedReadsAsAbsent) {
     const auto fresh = afterDamage.protect("again");
     ASSERT_TRUE(fresh.has_value());
     EXPECT_EQ(DataProtector(folder("data")).unprotect(*fresh), "again");
+#endif
 }
 
 #ifndef _WIN32
