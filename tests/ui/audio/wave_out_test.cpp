@@ -11,7 +11,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <cmath>
 #include <thread>
 
@@ -58,7 +59,9 @@ TEST(WaveOut, RendersTheMixAsClampedPcmOnEveryChannel) {
 TEST(WaveOut, TheDevicePullsTheSynthesiserOrTheGamePlaysOnSilently) {
     const bool device = waveOutGetNumDevs() > 0;
     RecordProperty("output_device", device ? "yes" : "no");
-    std::printf("waveOut devices: %u\n", waveOutGetNumDevs());
+    // Set where the run provides a device (Wine on ALSA's null output): the pull is checked.
+    if (const char* expected = std::getenv("HOLLMAR_EXPECT_WAVE_OUT_DEVICE"))
+        ASSERT_EQ(device, std::string(expected) == "1");
     std::unique_ptr<AudioOutput> out = openWaveOutAudioOutput();
     if (out) {
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
