@@ -28,6 +28,12 @@
 #include "hollmar/shell/shell_commands.h"
 #include "hollmar/shell/shell_services.h"
 
+#ifdef _WIN32
+#define NOMINMAX
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#endif
+
 namespace hollmar {
 
 namespace {
@@ -120,6 +126,18 @@ int run(int argc, char** argv, const ShellConfig& config) {
 void reportStartFailure(const std::string& description) {
     std::fprintf(stderr, "%s: %s\n", START_FAILURE_MESSAGE, description.c_str());
     std::fflush(stderr);
+#ifdef _WIN32
+    // Started from the desktop, a Windows program has no standard error: the player gets
+    // the message in a box instead.
+    const HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
+    if (err == nullptr || err == INVALID_HANDLE_VALUE) {
+        const std::string text = std::string(START_FAILURE_MESSAGE) + ": " + description;
+        const int n = MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, nullptr, 0);
+        std::wstring wide(n > 0 ? n : 1, L'\0');
+        MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, wide.data(), n);
+        MessageBoxW(nullptr, wide.c_str(), L"hollmar", MB_OK | MB_ICONERROR);
+    }
+#endif
 }
 
 int runShell(int argc, char** argv, ShellConfig config) {

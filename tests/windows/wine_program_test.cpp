@@ -204,6 +204,19 @@ TEST_F(WineProgramTest, PayloadProgramPlaysToMateAndResumesTheUnfinishedGameAfte
     }
 }
 
+TEST_F(WineProgramTest, AFailedStartEndsWithItsMessageAndANonZeroCode) {
+    QProcess process;
+    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+    e.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("no-such-platform"));
+    process.setProcessEnvironment(e);
+    process.start(wineRun(), {env("HOLLMAR_WINDOWS_PAYLOAD") + "/hollmar.exe"});
+    ASSERT_TRUE(process.waitForFinished(WAIT_MS));
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_NE(process.exitCode(), 0);
+    const QString err = QString::fromLocal8Bit(process.readAllStandardError());
+    EXPECT_TRUE(err.contains(QStringLiteral("hollmar could not start: "))) << err.toStdString();
+}
+
 TEST_F(WineProgramTest, PlayerKeyIsMadeAndSyncedOverWindowsTls) {
     test::ServiceProcess service;
     ASSERT_TRUE(service.start()) << service.log().toStdString();
