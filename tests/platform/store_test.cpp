@@ -162,7 +162,7 @@ TEST_F(StoreTest, ALockedDatabaseIsNotTakenForCorrupt) {
         ASSERT_TRUE(store.set("hollmar.save.v1", "keep me"));
     }
     sqlite3* other = nullptr;
-    ASSERT_EQ(sqlite3_open(file().c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_open(file().string().c_str(), &other), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
     {
         SqliteKeyValueStore store(file());
