@@ -54,7 +54,12 @@ TEST_F(DataProtectorTest, WhatCannotBeOpenedReadsAsAbsent) {
     DataProtector protector(folder("data"));
     const std::string stored = *protector.protect("hm_0123456789abcdefghjk");
     std::string tampered = stored;
-    tampered[tampered.size() / 2] = tampered[tampered.size() / 2] == 'A' ? 'B' : 'A';
+#ifdef _WIN32  // the middle of a DPAPI blob is a header field Wine's DPAPI leaves unchecked
+    const std::size_t at = tampered.size() - 40;
+#else
+    const std::size_t at = tampered.size() / 2;
+#endif
+    tampered[at] = tampered[at] == 'A' ? 'B' : 'A';
     DataProtector otherUser(folder("elsewhere"));
     for (const std::string& text :
          {tampered, stored.substr(0, stored.size() - 8), std::string("hm_0123456789abcdefghjk"),
