@@ -22,7 +22,9 @@ bool writeFile(const QString& path, const QByteArray& bytes) {
 ServiceProcess::ServiceProcess() {
     const TestCertificates certs = makeTestCertificates();
     writeFile(caFile(), certs.caPem);
-    writeFile(dir_.filePath(QStringLiteral("cert.pem")), certs.serverCertPem);
+    // The whole chain, as a deployed service sends it: Windows' TLS (Schannel) builds the
+    // chain only from what the server sends, then checks its root against the trusted CA.
+    writeFile(dir_.filePath(QStringLiteral("cert.pem")), certs.serverCertPem + certs.caPem);
     writeFile(dir_.filePath(QStringLiteral("key.pem")), certs.serverKeyPem);
     QDir().mkpath(root());
 }

@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 #include <cstdio>
 #include <filesystem>
@@ -178,8 +179,8 @@ TEST_F(WineProgramTest, PayloadProgramPlaysToMateAndResumesTheUnfinishedGameAfte
 
         // A game with a friend to mate, as the player taps it.
         ASSERT_EQ(program.ask("start friend")["ok"], true);
-        const json mated = playMoves(program, {"f2f3", "e7e5", "g2g4", "d8h4"});
-        const json state = program.ask("state");
+        playMoves(program, {"f2f3", "e7e5", "g2g4", "d8h4"});
+        const json state = program.ask("state")["state"];
         EXPECT_EQ(state["ended"], true) << state.dump();
         std::printf("windows: a game played to mate under Wine: %s\n", state["status"].dump().c_str());
 
@@ -195,7 +196,7 @@ TEST_F(WineProgramTest, PayloadProgramPlaysToMateAndResumesTheUnfinishedGameAfte
         ASSERT_TRUE(program.openChannel()) << program.errors().toStdString();
         EXPECT_EQ(program.ask("screen")["screen"], "menu");
         ASSERT_EQ(program.ask("press resume")["ok"], true);
-        const json state = program.ask("state");
+        const json state = program.ask("state")["state"];
         EXPECT_EQ(state["moves"], json::array({"e2e4", "e7e5", "g1f3"})) << state.dump();
         EXPECT_EQ(state["ended"], false);
         std::printf("windows: the unfinished game resumed after a restart: %s\n",
@@ -204,12 +205,22 @@ TEST_F(WineProgramTest, PayloadProgramPlaysToMateAndResumesTheUnfinishedGameAfte
     }
 }
 
+// A broken install: the payload without its platform plug-in. (An unknown QT_QPA_PLATFORM
+// does not do: Qt on Windows falls back to its own platform.)
 TEST_F(WineProgramTest, AFailedStartEndsWithItsMessageAndANonZeroCode) {
+    QTemporaryDir broken;
+    ASSERT_TRUE(broken.isValid());
+    const QDir payload(env("HOLLMAR_WINDOWS_PAYLOAD"));
+    for (const QString& name : payload.entryList(QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot)) {
+        if (name == QLatin1String("platforms")) continue;
+        fs::copy(payload.filePath(name).toStdString(), broken.filePath(name).toStdString(),
+                 fs::copy_options::recursive);
+    }
     QProcess process;
     QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
-    e.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("no-such-platform"));
+    e.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("windows"));
     process.setProcessEnvironment(e);
-    process.start(wineRun(), {env("HOLLMAR_WINDOWS_PAYLOAD") + "/hollmar.exe"});
+    process.start(wineRun(), {broken.filePath(QStringLiteral("hollmar.exe"))});
     ASSERT_TRUE(process.waitForFinished(WAIT_MS));
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
     EXPECT_NE(process.exitCode(), 0);
@@ -229,7 +240,7 @@ TEST_F(WineProgramTest, PlayerKeyIsMadeAndSyncedOverWindowsTls) {
     const json made = program.ask("layer.makekey");
     ASSERT_EQ(made["keyOn"], true) << made.dump();
     json key;
-    EXPECT_TRUE(QTest::qWaitFor(
+    ASSERT_TRUE(QTest::qWaitFor(
         [&] {
             key = program.ask("layer.key");
             return key["syncing"] == false && key["outcome"] == "ok" && key["dirty"] == false;
