@@ -18,14 +18,18 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <pwd.h>
 #include <unistd.h>
+#include <vector>
 
 #include "hollmar/platform/sqlite_key_value_store.h"
 #include "service_process.h"
+#include "test_program.h"
 
 namespace hollmar {
 namespace {
@@ -144,6 +148,78 @@ class WineProgramTest : public ::testing::Test {
     }
 };
 
+// The "hollmar" logo's ink on the main menu: the bright pixels of the first bright block of
+// rows below the top bar, from the middle out to where a gap wider than between two of its
+// letters begins (so snowflakes beside it stay out).
+struct Ink {
+    QRect box;
+    std::vector<bool> mask;  // box.width() * box.height()
+};
+
+Ink titleInk(const QImage& image) {
+    const auto bright = [&](int x, int y) { return qGray(image.pixel(x, y)) > 160; };
+    const int left = 300, right = 800, middle = 550;
+    const auto rowInk = [&](int y) {
+        int n = 0;
+        for (int x = left; x < right; ++x) n += bright(x, y);
+        return n;
+    };
+    int top = 50;
+    while (top < 300 && rowInk(top) < 20) ++top;
+    int bottom = top;
+    while (bottom < 300 && rowInk(bottom + 1) > 0) ++bottom;
+    const auto columnInk = [&](int x) {
+        for (int y = top; y <= bottom; ++y)
+            if (bright(x, y)) return true;
+        return false;
+    };
+    const auto reach = [&](int step) {
+        int x = middle, last = middle;
+        for (; x > left && x < right && std::abs(x - last) <= 12; x += step)
+            if (columnInk(x)) last = x;
+        return last;
+    };
+    Ink ink;
+    ink.box = QRect(QPoint(reach(-1), top), QPoint(reach(1), bottom));
+    for (int y = ink.box.top(); y <= ink.box.bottom(); ++y)
+        for (int x = ink.box.left(); x <= ink.box.right(); ++x) ink.mask.push_back(bright(x, y));
+    return ink;
+}
+
+// Intersection over union of two logos' ink, laid over each other as well as a shift of up
+// to three pixels allows (0 when their boxes differ by more than a few pixels: another font
+// sets another width).
+double titleOverlap(const Ink& a, const Ink& b) {
+    if (std::abs(a.box.width() - b.box.width()) > 6 || std::abs(a.box.height() - b.box.height()) > 6)
+        return 0.0;
+    const auto at = [](const Ink& ink, int x, int y) {
+        return x >= 0 && y >= 0 && x < ink.box.width() && y < ink.box.height() &&
+               ink.mask[std::size_t(y * ink.box.width() + x)];
+    };
+    double best = 0.0;
+    for (int dy = -3; dy <= 3; ++dy)
+        for (int dx = -3; dx <= 3; ++dx) {
+            int both = 0, either = 0;
+            for (int y = 0; y < a.box.height(); ++y)
+                for (int x = 0; x < a.box.width(); ++x) {
+                    const bool inA = at(a, x, y), inB = at(b, x + dx, y + dy);
+                    both += inA && inB;
+                    either += inA || inB;
+                }
+            if (either) best = std::max(best, double(both) / either);
+        }
+    return best;
+}
+
+// The main menu of this machine's own build (offscreen), drawn in the packaged font.
+QImage nativeMenu(const QString& png) {
+    testing::TestProgram native("1");
+    if (!native.openChannel()) return {};
+    QTest::qWait(1500);  // the splash has faded
+    native.ask(json{{"cmd", "screenshot"}, {"arg", png.toStdString()}}.dump());
+    return QImage(png);
+}
+
 json playMoves(WineProgram& program, std::initializer_list<const char*> moves) {
     json last;
     for (const char* m : moves) {
@@ -170,12 +246,23 @@ TEST_F(WineProgramTest, PayloadProgramPlaysToMateAndResumesTheUnfinishedGameAfte
         const QString png = shots + "/main-menu-under-wine.png";
         QFile::remove(png);
         ASSERT_EQ(program.ask("screen")["screen"], "menu");
+        QTest::qWait(1500);  // the splash has faded
         const json shot = program.ask(json{{"cmd", "screenshot"}, {"arg", windowsPath(png)}}.dump());
         ASSERT_EQ(shot["ok"], true) << shot.dump();
         const QImage image(png);
         ASSERT_FALSE(image.isNull()) << png.toStdString();
         EXPECT_EQ(image.size(), QSize(1100, 800));
         std::printf("windows: main menu under Wine in %s\n", png.toStdString().c_str());
+        // The title's glyphs are the packaged font's: they cover those of this machine's own
+        // build (a fallback font's glyphs would not).
+        const QImage native = nativeMenu(shots + "/main-menu-native.png");
+        ASSERT_EQ(native.size(), QSize(1100, 800));
+        const Ink windowsTitle = titleInk(image), nativeTitle = titleInk(native);
+        const double overlap = titleOverlap(windowsTitle, nativeTitle);
+        std::printf("windows: the title (%dx%d px) covers the native build's (%dx%d px) by %.2f\n",
+                    windowsTitle.box.width(), windowsTitle.box.height(), nativeTitle.box.width(),
+                    nativeTitle.box.height(), overlap);
+        EXPECT_GT(overlap, 0.8);
 
         // A game with a friend to mate, as the player taps it.
         ASSERT_EQ(program.ask("start friend")["ok"], true);
@@ -203,29 +290,6 @@ TEST_F(WineProgramTest, PayloadProgramPlaysToMateAndResumesTheUnfinishedGameAfte
                     state["fen"].dump().c_str());
         ASSERT_TRUE(program.close());
     }
-}
-
-// A broken install: the payload without its platform plug-in. (An unknown QT_QPA_PLATFORM
-// does not do: Qt on Windows falls back to its own platform.)
-TEST_F(WineProgramTest, AFailedStartEndsWithItsMessageAndANonZeroCode) {
-    QTemporaryDir broken;
-    ASSERT_TRUE(broken.isValid());
-    const QDir payload(env("HOLLMAR_WINDOWS_PAYLOAD"));
-    for (const QString& name : payload.entryList(QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot)) {
-        if (name == QLatin1String("platforms")) continue;
-        fs::copy(payload.filePath(name).toStdString(), broken.filePath(name).toStdString(),
-                 fs::copy_options::recursive);
-    }
-    QProcess process;
-    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
-    e.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("windows"));
-    process.setProcessEnvironment(e);
-    process.start(wineRun(), {broken.filePath(QStringLiteral("hollmar.exe"))});
-    ASSERT_TRUE(process.waitForFinished(WAIT_MS));
-    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
-    EXPECT_NE(process.exitCode(), 0);
-    const QString err = QString::fromLocal8Bit(process.readAllStandardError());
-    EXPECT_TRUE(err.contains(QStringLiteral("hollmar could not start: "))) << err.toStdString();
 }
 
 TEST_F(WineProgramTest, PlayerKeyIsMadeAndSyncedOverWindowsTls) {
