@@ -77,6 +77,7 @@ TEST(ReducedMotion, ReadsTheDesktopSettings) {
     EXPECT_EQ(reducedMotionFromGsettings("No such schema\n"), std::nullopt);
 }
 
+#ifndef _WIN32  // the Linux desktop's settings tool; Windows asks the system (windows_system_test.cpp)
 // The settings tool is a script on PATH here; its answer comes back through the event loop.
 TEST(ReducedMotion, AskedWithoutWaiting) {
     QTemporaryDir dir;
@@ -145,6 +146,7 @@ TEST(ReducedMotion, AskedWithoutWaiting) {
     qputenv("PATH", oldPath);
     qputenv("XDG_CONFIG_HOME", oldConfig);
 }
+#endif
 
 }  // namespace
 }  // namespace hollmar
