@@ -4,12 +4,17 @@
 // update public key setting). With HOLLMAR_TEST_SHOT set it writes the window to that PNG
 // file once the rewards layer's update notice has been up for half a second; with
 // HOLLMAR_TEST_EVENTS set it appends "notice" to that file when the notice comes up and
-// "gone" when it goes away again.
+// "gone" when it goes away again. With HOLLMAR_TEST_DEBUG_NEXT=1 it turns debug mode on in
+// its store once started, for its next start: this start still checks for an update (debug
+// mode skips the check), and the copy an update starts answers on the debug channel.
 #include <QFile>
 #include <QTimer>
 #include <QWidget>
 #include <memory>
 
+#include "hollmar/game/game_controller.h"
+#include "hollmar/platform/data_folder.h"
+#include "hollmar/platform/sqlite_key_value_store.h"
 #include "hollmar/shell/main_window.h"
 #include "hollmar/shell/start.h"
 
@@ -36,8 +41,10 @@ int main(int argc, char** argv) {
     config.updatePublicKey = env("HOLLMAR_TEST_PUBKEY");
     const QString shot = qEnvironmentVariable("HOLLMAR_TEST_SHOT");
     const QString events = qEnvironmentVariable("HOLLMAR_TEST_EVENTS");
-    if (!shot.isEmpty() || !events.isEmpty()) {
-        config.started = [shot, events](hollmar::MainWindow& window) {
+    const bool debugNext = qEnvironmentVariable("HOLLMAR_TEST_DEBUG_NEXT") == QLatin1String("1");
+    if (!shot.isEmpty() || !events.isEmpty() || debugNext) {
+        config.started = [shot, events, debugNext](hollmar::MainWindow& window) {
+            if (debugNext) hollmar::SqliteKeyValueStore(hollmar::storeFile()).set(hollmar::DEBUG_KEY, "1");
             auto note = [events](const char* line) {
                 QFile f(events);
                 if (!events.isEmpty() && f.open(QIODevice::Append))
