@@ -216,7 +216,7 @@ TEST_F(WineUpdateTest, InstallPlayUpdateAndUninstallUnderANonAsciiUserName) {
         EXPECT_EQ(pong["version"], "0.3.0") << pong.dump();
         ASSERT_EQ(channel.ask("start friend")["ok"], true);
         for (const char* m : {"e2e4", "e7e5", "g1f3"}) EXPECT_EQ(channel.ask(std::string("move ") + m)["ok"], true);
-        EXPECT_EQ(channel.ask("layer.gems 300")["ok"], true);
+        EXPECT_EQ(channel.ask("layer.gems 300")["gems"], 300);
         ASSERT_TRUE(channel.close());
         ASSERT_TRUE(game.waitForFinished(WAIT_MS));
         EXPECT_EQ(game.exitCode(), 0);
@@ -260,7 +260,8 @@ TEST_F(WineUpdateTest, InstallPlayUpdateAndUninstallUnderANonAsciiUserName) {
     ASSERT_EQ(release.exitCode(), 0) << release.readAllStandardError().toStdString();
     const QByteArray genuine = readAll(setup);
 
-    const QString temp = local + "/Temp";
+    // %TEMP%: Wine makes it C:\users\<name>\Temp (Windows: ...\AppData\Local\Temp).
+    const QString temp = home + "/Temp";
     const auto downloads = [&] {
         return QDir(temp).entryList({QStringLiteral("hollmar-update-*")}, QDir::Dirs | QDir::NoDotAndDotDot);
     };
