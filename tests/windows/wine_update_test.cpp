@@ -326,7 +326,7 @@ TEST_F(WineUpdateTest, InstallPlayUpdateAndUninstallUnderANonAsciiUserName) {
         Channel channel;
         ASSERT_TRUE(channel.open()) << "the updated game did not come back";
         const json pong = channel.ask("ping");
-        EXPECT_EQ(pong["version"], "0.4.0") << pong.dump();
+        ASSERT_EQ(pong["version"], "0.4.0") << pong.dump();
         EXPECT_TRUE(registered("DisplayVersion").contains(QStringLiteral("0.4.0")));
         EXPECT_NE(sha256(install + "/hollmar.exe"), oldProgram);
         ASSERT_TRUE(channel.close());
