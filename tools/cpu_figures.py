@@ -23,18 +23,26 @@ import json, os, shutil, socket, sqlite3, subprocess, sys, tempfile, time
 TCK = os.sysconf('SC_CLK_TCK')
 
 
+def debug_home(prefix):
+    """A fresh HOME for one program: data/ holds a store with only the debug switch on,
+    cfg/ is an empty configuration folder."""
+    home = tempfile.mkdtemp(prefix=prefix)
+    data = os.path.join(home, 'data')
+    os.makedirs(os.path.join(data, 'hollmar'))
+    db = sqlite3.connect(os.path.join(data, 'hollmar', 'store.sqlite3'))
+    db.execute('CREATE TABLE kv (key TEXT PRIMARY KEY NOT NULL, value TEXT NOT NULL) WITHOUT ROWID')
+    db.execute("INSERT INTO kv VALUES ('hollmar.debug', '1')")
+    db.commit()
+    db.close()
+    os.makedirs(os.path.join(home, 'cfg'))
+    return home
+
+
 class Program:
     def __init__(self, binary, reduced):
-        home = self.home = tempfile.mkdtemp(prefix='hollmar-cpu-')
+        home = self.home = debug_home('hollmar-cpu-')
         data = os.path.join(home, 'data')
-        os.makedirs(os.path.join(data, 'hollmar'))
-        db = sqlite3.connect(os.path.join(data, 'hollmar', 'store.sqlite3'))
-        db.execute('CREATE TABLE kv (key TEXT PRIMARY KEY NOT NULL, value TEXT NOT NULL) WITHOUT ROWID')
-        db.execute("INSERT INTO kv VALUES ('hollmar.debug', '1')")
-        db.commit()
-        db.close()
         cfg = os.path.join(home, 'cfg')
-        os.makedirs(cfg)
         # The desktop's motion setting as KDE keeps it (read before gsettings).
         with open(os.path.join(cfg, 'kdeglobals'), 'w') as f:
             f.write('[KDE]\nAnimationDurationFactor=%s\n' % ('0' if reduced else '1'))

@@ -15,20 +15,13 @@ and the median processor time.
 Runs on a shared machine vary with its load: compare two builds in alternating runs, and
 say what else the machine was doing.
 """
-import json, os, shutil, socket, sqlite3, statistics, subprocess, sys, tempfile, time
+import json, os, shutil, socket, statistics, subprocess, sys, time
+
+from cpu_figures import debug_home
 
 
 def make_home():
-    home = tempfile.mkdtemp(prefix='hollmar-start-')
-    data = os.path.join(home, 'data')
-    os.makedirs(os.path.join(data, 'hollmar'))
-    db = sqlite3.connect(os.path.join(data, 'hollmar', 'store.sqlite3'))
-    db.execute('CREATE TABLE kv (key TEXT PRIMARY KEY NOT NULL, value TEXT NOT NULL) WITHOUT ROWID')
-    db.execute("INSERT INTO kv VALUES ('hollmar.debug', '1')")
-    db.commit()
-    db.close()
-    os.makedirs(os.path.join(home, 'cfg'))
-    return home
+    return debug_home('hollmar-start-')
 
 
 def cpu_seconds(pid):
