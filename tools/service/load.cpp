@@ -4,8 +4,15 @@
 // same sequence number again with what it earned since, as the game does. At the end every
 // player's account is read back and must equal the sum of its devices' deltas.
 //
+// Every device first connects and asks for its number; the clock starts when all have.
+// Without --rate each device syncs again as soon as it is answered (the most the service
+// can take). With --rate the devices together send that many syncs a second, each on its
+// own schedule, and a sync's time counts from when it was due, so a service that falls
+// behind shows it in the figures rather than slowing the senders down.
+//
 //   hollmar-service-load --port 8443 --ca ca.pem [--devices 100] [--players 25]
-//                        [--seconds 10] [--lose 0.05] [--service-pid PID]
+//                        [--seconds 10] [--lose 0.05] [--rate SYNCS_PER_SECOND]
+//                        [--service-pid PID]
 #include <httplib.h>
 
 #include <algorithm>
@@ -13,6 +20,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <latch>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -30,7 +38,7 @@ int usage() {
     std::fprintf(stderr,
                  "usage: hollmar-service-load --port PORT --ca FILE [--devices 100 (1-500)]\n"
                  "         [--players 25] [--seconds 10 (1-300)] [--lose 0.05]"
-                 " [--service-pid PID]\n");
+                 " [--rate 0 (0-20000 syncs/s)]\n         [--service-pid PID]\n");
     return 2;
 }
 
@@ -58,7 +66,7 @@ long peakKiB(int pid) {
 
 int main(int argc, char** argv) {
     int port = 0, devices = 100, players = 25, seconds = 10, pid = 0;
-    double lose = 0.05;
+    double lose = 0.05, rate = 0;
     std::string ca;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string arg = argv[i], value = argv[i + 1];
@@ -69,6 +77,7 @@ int main(int argc, char** argv) {
             else if (arg == "--players") players = std::stoi(value);
             else if (arg == "--seconds") seconds = std::stoi(value);
             else if (arg == "--lose") lose = std::stod(value);
+            else if (arg == "--rate") rate = std::stod(value);
             else if (arg == "--service-pid") pid = std::stoi(value);
             else return usage();
         } catch (...) {
@@ -77,20 +86,25 @@ int main(int argc, char** argv) {
     }
     if (argc % 2 == 0 || port <= 0 || port > 65535 || ca.empty() || devices < 1 ||
         devices > 500 || players < 1 || players > devices || seconds < 1 || seconds > 300 ||
-        lose < 0 || lose > 0.5)
+        lose < 0 || lose > 0.5 || !(rate >= 0 && rate <= 20000))
         return usage();
 
     std::vector<std::int64_t> contributed(static_cast<std::size_t>(devices), 0);
     std::vector<std::vector<double>> latencies(static_cast<std::size_t>(devices));
     std::atomic<long> failures{0};
-    const auto start = Clock::now();
-    const auto deadline = start + std::chrono::seconds(seconds);
+    std::latch ready(devices);
+    Clock::time_point start, deadline;
+    std::mutex startMutex;
+    // With a rate, each device sends every `interval`, the devices' schedules spread evenly.
+    const auto interval = rate > 0 ? std::chrono::duration<double>(double(devices) / rate)
+                                   : std::chrono::duration<double>(0);
 
     auto makeClient = [&] {
         auto c = std::make_unique<httplib::SSLClient>("127.0.0.1", port);
         c->set_ca_cert_path(ca.c_str());
         c->enable_server_certificate_verification(true);
         c->set_keep_alive(true);
+        c->set_tcp_nodelay(true);
         c->set_connection_timeout(10);
         c->set_read_timeout(10);
         return c;
@@ -110,11 +124,20 @@ int main(int argc, char** argv) {
             std::mt19937 random(unsigned(d) * 7919u + 1u);
             const std::string player = playerId(d % players), device = deviceId(d);
             auto& mine = latencies[std::size_t(d)];
+            Clock::time_point due;  // with a rate: when the next sync is due
+            bool measuring = false;
             auto send = [&](std::int64_t seq, std::int64_t delta) -> std::optional<json> {
-                const auto t0 = Clock::now();
+                auto t0 = Clock::now();
+                if (measuring && rate > 0) {
+                    std::this_thread::sleep_until(due);
+                    t0 = due;
+                    due += std::chrono::duration_cast<Clock::duration>(interval);
+                }
                 auto r = c->Post("/api/sync", request(player, device, seq, delta),
                                  "application/json");
-                mine.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+                if (measuring)
+                    mine.push_back(
+                        std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
                 if (!r || r->status != 200) {
                     ++failures;
                     return std::nullopt;
@@ -123,7 +146,17 @@ int main(int argc, char** argv) {
             };
             // A new wallet asks for its number first.
             auto asked = send(0, 0);
+            ready.arrive_and_wait();
+            {
+                std::lock_guard lock(startMutex);
+                if (start == Clock::time_point{}) {
+                    start = Clock::now();
+                    deadline = start + std::chrono::seconds(seconds);
+                }
+                due = start + std::chrono::duration_cast<Clock::duration>(interval * d / devices);
+            }
             if (!asked || !asked->contains("seq")) return;
+            measuring = true;
             std::int64_t seq = (*asked)["seq"].get<std::int64_t>();
             std::int64_t& brought = contributed[std::size_t(d)];
             while (Clock::now() < deadline) {
@@ -142,6 +175,7 @@ int main(int argc, char** argv) {
         });
     for (auto& t : threads) t.join();
     const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+    if (start == Clock::time_point{}) return 1;
 
     // Every account against the sum of its devices' deltas (read with a question, seq 0).
     int wrong = 0;
@@ -163,10 +197,12 @@ int main(int argc, char** argv) {
     for (const auto& l : latencies) all.insert(all.end(), l.begin(), l.end());
     std::sort(all.begin(), all.end());
     auto at = [&](double q) { return all.empty() ? 0.0 : all[std::size_t(q * double(all.size() - 1))]; };
-    std::printf("devices %d, players %d, %.1f s: %zu syncs, %.0f syncs/s, p50 %.1f ms, p99 %.1f ms, "
+    std::printf("devices %d, players %d, ", devices, players);
+    if (rate > 0) std::printf("offered %.0f syncs/s, ", rate);
+    std::printf("%.1f s: %zu syncs, %.0f syncs/s, p50 %.1f ms, p99 %.1f ms, p99.9 %.1f ms, "
                 "failed %ld, accounts wrong %d/%d",
-                devices, players, elapsed, all.size(), double(all.size()) / elapsed, at(0.5),
-                at(0.99), failures.load(), wrong, players);
+                elapsed, all.size(), double(all.size()) / elapsed, at(0.5), at(0.99), at(0.999),
+                failures.load(), wrong, players);
     if (pid > 0) std::printf(", service peak memory %.1f MiB", double(peakKiB(pid)) / 1024.0);
     std::printf("\n");
     return wrong == 0 && failures == 0 ? 0 : 1;

@@ -30,6 +30,26 @@ const char* const SCHEMA[] = {
     " pings BIGINT NOT NULL, installs BIGINT NOT NULL, PRIMARY KEY (day, game, platform))",
 };
 
+// A sync's statements, prepared once on each connection (the library prepares them on the
+// server at first use, again after a reconnection).
+const char* const STATEMENTS[][2] = {
+    {"lock_player", "SELECT gems, inv, seasons, daily FROM players WHERE id = $1 FOR UPDATE"},
+    {"insert_player",
+     "INSERT INTO players (id, gems, inv, seasons, daily) VALUES ($1, $2, $3, $4, $5) "
+     "ON CONFLICT (id) DO NOTHING RETURNING id"},
+    {"store_player",
+     "INSERT INTO players (id, gems, inv, seasons, daily) VALUES ($1, $2, $3, $4, $5) "
+     "ON CONFLICT (id) DO UPDATE SET gems = $2, inv = $3, seasons = $4, daily = $5"},
+    {"sequence", "SELECT seq, delta FROM sequences WHERE player = $1 AND device = $2"},
+    {"store_sequence",
+     "INSERT INTO sequences (player, device, seq, delta) VALUES ($1, $2, $3, $4) "
+     "ON CONFLICT (player, device) DO UPDATE SET seq = $3, delta = $4"},
+    {"device_player", "SELECT player FROM devices WHERE device = $1"},
+    {"store_device",
+     "INSERT INTO devices (device, player) VALUES ($1, $2) "
+     "ON CONFLICT (device) DO UPDATE SET player = $2"},
+};
+
 class PostgresStore;
 
 // Connections of this process, each used by one thread at a time.
@@ -50,6 +70,7 @@ class Pool {
         lock.unlock();
         try {
             auto c = std::make_unique<pqxx::connection>(uri_);
+            for (const auto& [name, sql] : STATEMENTS) c->prepare(name, sql);
             if (readOnly_) {
                 pqxx::nontransaction n(*c);
                 n.exec("SET default_transaction_read_only = on");
@@ -102,22 +123,17 @@ class PostgresTransaction final : public BookTransaction {
 
     bool lockAccount(const std::string& player, bool& found, StoredAccount& a) override {
         return guard([&] {
-            auto row = work_.exec_params(
-                "SELECT gems, inv, seasons, daily FROM players WHERE id = $1 FOR UPDATE", player);
+            auto row = work_.exec_prepared("lock_player", player);
             if (row.empty()) {
                 // Not there: insert it, which holds the new row until this transaction ends
                 // (a concurrent first sync of the same player waits on it, then finds it).
-                auto made = work_.exec_params(
-                    "INSERT INTO players (id, gems, inv, seasons, daily) "
-                    "VALUES ($1, $2, $3, $4, $5) ON CONFLICT (id) DO NOTHING RETURNING id",
-                    player, a.gems, a.inv, a.seasons, a.daily);
+                auto made = work_.exec_prepared("insert_player", player, a.gems, a.inv,
+                                                 a.seasons, a.daily);
                 if (!made.empty()) {
                     found = false;
                     return;
                 }
-                row = work_.exec_params(
-                    "SELECT gems, inv, seasons, daily FROM players WHERE id = $1 FOR UPDATE",
-                    player);
+                row = work_.exec_prepared("lock_player", player);
             }
             found = !row.empty();
             if (found)
@@ -127,18 +143,13 @@ class PostgresTransaction final : public BookTransaction {
     }
     bool storeAccount(const std::string& player, const StoredAccount& a) override {
         return guard([&] {
-            work_.exec_params(
-                "INSERT INTO players (id, gems, inv, seasons, daily) VALUES ($1, $2, $3, $4, $5) "
-                "ON CONFLICT (id) DO UPDATE SET gems = $2, inv = $3, seasons = $4, daily = $5",
-                player, a.gems, a.inv, a.seasons, a.daily);
+            work_.exec_prepared("store_player", player, a.gems, a.inv, a.seasons, a.daily);
         });
     }
     bool sequence(const std::string& player, const std::string& device,
                   std::optional<StoredSequence>& out) override {
         return guard([&] {
-            auto row = work_.exec_params(
-                "SELECT seq, delta FROM sequences WHERE player = $1 AND device = $2", player,
-                device);
+            auto row = work_.exec_prepared("sequence", player, device);
             if (!row.empty())
                 out = StoredSequence{row[0][0].as<std::int64_t>(), row[0][1].as<std::int64_t>()};
         });
@@ -146,24 +157,18 @@ class PostgresTransaction final : public BookTransaction {
     bool storeSequence(const std::string& player, const std::string& device,
                        const StoredSequence& s) override {
         return guard([&] {
-            work_.exec_params(
-                "INSERT INTO sequences (player, device, seq, delta) VALUES ($1, $2, $3, $4) "
-                "ON CONFLICT (player, device) DO UPDATE SET seq = $3, delta = $4",
-                player, device, s.seq, s.delta);
+            work_.exec_prepared("store_sequence", player, device, s.seq, s.delta);
         });
     }
     bool devicePlayer(const std::string& device, std::string& player) override {
         return guard([&] {
-            auto row = work_.exec_params("SELECT player FROM devices WHERE device = $1", device);
+            auto row = work_.exec_prepared("device_player", device);
             if (!row.empty()) player = row[0][0].as<std::string>();
         });
     }
     bool storeDevice(const std::string& device, const std::string& player) override {
         return guard([&] {
-            work_.exec_params(
-                "INSERT INTO devices (device, player) VALUES ($1, $2) "
-                "ON CONFLICT (device) DO UPDATE SET player = $2",
-                device, player);
+            work_.exec_prepared("store_device", device, player);
         });
     }
     bool commit() override {

@@ -29,6 +29,7 @@ using nlohmann::json;
 
 using Clock = std::chrono::steady_clock;
 constexpr const char* JSON_TYPE = "application/json";
+constexpr std::size_t KEEP_ALIVE_REQUESTS = 1000;
 
 bool readFile(const std::filesystem::path& file, std::string& out) {
     std::ifstream in(file, std::ios::binary);
@@ -418,6 +419,11 @@ void ReferenceService::routes() {
     s.set_read_timeout(config_.requestSeconds);
     s.set_write_timeout(config_.requestSeconds);
     s.set_keep_alive_timeout(config_.keepAliveSeconds);
+    // The library's default closes a connection after 5 requests, and every new one costs
+    // both sides a TLS handshake: far more than the requests themselves.
+    s.set_keep_alive_max_count(KEEP_ALIVE_REQUESTS);
+    // An answer goes out as soon as it is written, not held back for the client's ack.
+    s.set_tcp_nodelay(true);
     s.set_pre_routing_handler([](const httplib::Request&, httplib::Response&) {
         requestStart = Clock::now();
         failureReason.clear();
@@ -425,6 +431,7 @@ void ReferenceService::routes() {
     });
     s.set_logger([this](const httplib::Request& req, const httplib::Response& res) {
         if (currentConnection) in_->answered(currentConnection);
+        if (!config_.log) return;
         const double ms =
             requestStart == Clock::time_point{}
                 ? 0.0

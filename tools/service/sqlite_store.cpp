@@ -4,6 +4,8 @@
 #include <sqlite3.h>
 
 #include <mutex>
+#include <string_view>
+#include <unordered_map>
 
 #include "book_store.h"
 
@@ -11,10 +13,35 @@ namespace hollmar::service {
 
 namespace {
 
+// Statements are prepared once per connection and kept (see StatementCache); a Statement
+// borrows one for a single use and resets it afterwards.
+class StatementCache {
+  public:
+    explicit StatementCache(sqlite3*& db) : db_(db) {}
+    ~StatementCache() { clear(); }
+    sqlite3_stmt* get(const char* sql) {
+        auto& stmt = cache_[sql];
+        if (!stmt && db_) sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
+        return stmt;
+    }
+    void clear() {
+        for (auto& [sql, stmt] : cache_) sqlite3_finalize(stmt);
+        cache_.clear();
+    }
+
+  private:
+    sqlite3*& db_;
+    std::unordered_map<std::string_view, sqlite3_stmt*> cache_;
+};
+
 class Statement {
   public:
-    Statement(sqlite3* db, const char* sql) { sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr); }
-    ~Statement() { sqlite3_finalize(stmt_); }
+    Statement(StatementCache& cache, const char* sql) : stmt_(cache.get(sql)) {}
+    ~Statement() {
+        if (!stmt_) return;
+        sqlite3_reset(stmt_);
+        sqlite3_clear_bindings(stmt_);
+    }
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
 
@@ -48,14 +75,14 @@ bool exec(sqlite3* db, const char* sql, std::string* error = nullptr) {
 
 class SqliteTransaction final : public BookTransaction {
   public:
-    SqliteTransaction(sqlite3* db, std::unique_lock<std::mutex> lock)
-        : db_(db), lock_(std::move(lock)) {}
+    SqliteTransaction(StatementCache& statements, std::unique_lock<std::mutex> lock)
+        : statements_(statements), lock_(std::move(lock)) {}
     ~SqliteTransaction() override {
-        if (!done_) exec(db_, "ROLLBACK");
+        if (!done_) Statement(statements_, "ROLLBACK").step();
     }
 
     bool lockAccount(const std::string& player, bool& found, StoredAccount& a) override {
-        Statement get(db_, "SELECT gems, inv, seasons, daily FROM players WHERE id = ?1");
+        Statement get(statements_, "SELECT gems, inv, seasons, daily FROM players WHERE id = ?1");
         get.bind(1, player);
         const int rc = get.step();
         found = rc == SQLITE_ROW;
@@ -63,7 +90,7 @@ class SqliteTransaction final : public BookTransaction {
         return rc == SQLITE_ROW || rc == SQLITE_DONE;
     }
     bool storeAccount(const std::string& player, const StoredAccount& a) override {
-        Statement put(db_,
+        Statement put(statements_,
                       "INSERT INTO players (id, gems, inv, seasons, daily) "
                       "VALUES (?1, ?2, ?3, ?4, ?5) ON CONFLICT(id) DO UPDATE SET "
                       "gems = ?2, inv = ?3, seasons = ?4, daily = ?5");
@@ -72,7 +99,7 @@ class SqliteTransaction final : public BookTransaction {
     }
     bool sequence(const std::string& player, const std::string& device,
                   std::optional<StoredSequence>& out) override {
-        Statement get(db_, "SELECT seq, delta FROM sequences WHERE player = ?1 AND device = ?2");
+        Statement get(statements_, "SELECT seq, delta FROM sequences WHERE player = ?1 AND device = ?2");
         get.bind(1, player).bind(2, device);
         const int rc = get.step();
         if (rc == SQLITE_ROW) out = StoredSequence{get.integer(0), get.integer(1)};
@@ -80,33 +107,33 @@ class SqliteTransaction final : public BookTransaction {
     }
     bool storeSequence(const std::string& player, const std::string& device,
                        const StoredSequence& s) override {
-        Statement put(db_,
+        Statement put(statements_,
                       "INSERT INTO sequences (player, device, seq, delta) VALUES (?1, ?2, ?3, ?4) "
                       "ON CONFLICT(player, device) DO UPDATE SET seq = ?3, delta = ?4");
         put.bind(1, player).bind(2, device).bind(3, s.seq).bind(4, s.delta);
         return put.step() == SQLITE_DONE;
     }
     bool devicePlayer(const std::string& device, std::string& player) override {
-        Statement get(db_, "SELECT player FROM devices WHERE device = ?1");
+        Statement get(statements_, "SELECT player FROM devices WHERE device = ?1");
         get.bind(1, device);
         const int rc = get.step();
         if (rc == SQLITE_ROW) player = get.text(0);
         return rc == SQLITE_ROW || rc == SQLITE_DONE;
     }
     bool storeDevice(const std::string& device, const std::string& player) override {
-        Statement put(db_,
+        Statement put(statements_,
                       "INSERT INTO devices (device, player) VALUES (?1, ?2) "
                       "ON CONFLICT(device) DO UPDATE SET player = ?2");
         put.bind(1, device).bind(2, player);
         return put.step() == SQLITE_DONE;
     }
     bool commit() override {
-        done_ = exec(db_, "COMMIT");
+        done_ = Statement(statements_, "COMMIT").step() == SQLITE_DONE;
         return done_;
     }
 
   private:
-    sqlite3* db_;
+    StatementCache& statements_;
     std::unique_lock<std::mutex> lock_;
     bool done_ = false;
 };
@@ -167,14 +194,14 @@ class SqliteStore final : public BookStore {
 
     std::unique_ptr<BookTransaction> begin() override {
         std::unique_lock lock(mutex_);
-        if (!db_ || !exec(db_, "BEGIN IMMEDIATE")) return nullptr;
-        return std::make_unique<SqliteTransaction>(db_, std::move(lock));
+        if (!db_ || Statement(statements_, "BEGIN IMMEDIATE").step() != SQLITE_DONE) return nullptr;
+        return std::make_unique<SqliteTransaction>(statements_, std::move(lock));
     }
     bool addHello(const std::string& day, const std::string& game, const std::string& platform,
                   bool install) override {
         std::lock_guard lock(mutex_);
         if (!db_) return false;
-        Statement put(db_,
+        Statement put(statements_,
                       "INSERT INTO hellos (day, game, platform, pings, installs) "
                       "VALUES (?1, ?2, ?3, 1, ?4) ON CONFLICT(day, game, platform) "
                       "DO UPDATE SET pings = pings + 1, installs = installs + ?4");
@@ -185,7 +212,7 @@ class SqliteStore final : public BookStore {
         std::lock_guard lock(mutex_);
         HelloCount count;
         if (!db_) return count;
-        Statement sum(db_,
+        Statement sum(statements_,
                       "SELECT COALESCE(SUM(pings), 0), COALESCE(SUM(installs), 0) FROM hellos "
                       "WHERE ?1 = '' OR day = ?1");
         sum.bind(1, day);
@@ -195,13 +222,13 @@ class SqliteStore final : public BookStore {
     std::int64_t playerCount() override {
         std::lock_guard lock(mutex_);
         if (!db_) return 0;
-        Statement count(db_, "SELECT COUNT(*) FROM players");
+        Statement count(statements_, "SELECT COUNT(*) FROM players");
         return count.step() == SQLITE_ROW ? count.integer(0) : 0;
     }
     std::optional<StoredAccount> account(const std::string& player) override {
         std::lock_guard lock(mutex_);
         if (!db_) return std::nullopt;
-        Statement get(db_, "SELECT gems, inv, seasons, daily FROM players WHERE id = ?1");
+        Statement get(statements_, "SELECT gems, inv, seasons, daily FROM players WHERE id = ?1");
         get.bind(1, player);
         if (get.step() != SQLITE_ROW) return std::nullopt;
         return StoredAccount{get.integer(0), get.text(1), get.text(2), get.text(3)};
@@ -209,7 +236,7 @@ class SqliteStore final : public BookStore {
     bool healthy() override {
         std::lock_guard lock(mutex_);
         if (!db_) return false;
-        Statement probe(db_,
+        Statement probe(statements_,
                         "SELECT (SELECT COUNT(*) FROM (SELECT 1 FROM players LIMIT 1)) +"
                         " (SELECT COUNT(*) FROM (SELECT 1 FROM sequences LIMIT 1)) +"
                         " (SELECT COUNT(*) FROM (SELECT 1 FROM devices LIMIT 1)) +"
@@ -247,12 +274,14 @@ class SqliteStore final : public BookStore {
 
   private:
     void close() {
+        statements_.clear();
         sqlite3_close(db_);
         db_ = nullptr;
     }
 
     std::mutex mutex_;
     sqlite3* db_ = nullptr;
+    StatementCache statements_{db_};
     std::string error_;
 };
 
