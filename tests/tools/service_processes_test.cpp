@@ -1,6 +1,7 @@
-// Several service processes on one PostgreSQL database, as behind a load balancer: two
-// devices of one player sync at the same time, each through another process, with retries
-// of lost answers; every delta counts exactly once.
+// The service as a process of its own. Several on one PostgreSQL database, as behind a load
+// balancer: two devices of one player sync at the same time, each through another process,
+// with retries of lost answers; every delta counts exactly once. And the load tool's short
+// run against one, on each database.
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <signal.h>
@@ -8,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <random>
 #include <regex>
 #include <thread>
@@ -105,6 +107,39 @@ TEST(ServiceProcesses, TwoProcessesOnOneDatabaseCountEveryDeltaOnce) {
     EXPECT_EQ(json::parse(book.account(player))["gems"].get<std::int64_t>(), expected.load());
     std::filesystem::remove_all(folder);
 }
+
+class LoadTool : public ::testing::TestWithParam<test::BackEnd> {};
+
+// A short run of the load tool, as fast as answered and at a set rate: it exits 0 only when
+// no sync failed and every account equals the sum of its devices' deltas.
+TEST_P(LoadTool, EveryAccountEqualsItsDevicesDeltas) {
+    const std::filesystem::path folder = test::freshFolder("hollmar-load-tool");
+    test::loopbackService(folder);  // the CA and the service's certificate
+    for (const char* rate : {"0", "150"}) {
+        SCOPED_TRACE(std::string("rate ") + rate);
+        const std::string database =
+            test::freshDatabase(GetParam(), folder, std::string("load-") + rate + ".sqlite3");
+        HOLLMAR_SKIP_WITHOUT(database);
+        Child service(folder, database);
+        ASSERT_GT(service.port(), 0);
+        const std::string command = std::string(HOLLMAR_SERVICE_LOAD_EXE) + " --port " +
+                                    std::to_string(service.port()) + " --ca " +
+                                    (folder / "ca.pem").string() +
+                                    " --devices 12 --players 4 --seconds 2 --lose 0.2 --rate " +
+                                    rate + " 2>&1";
+        FILE* out = ::popen(command.c_str(), "r");
+        ASSERT_NE(out, nullptr);
+        std::string text;
+        char buffer[512];
+        while (std::fgets(buffer, sizeof buffer, out)) text += buffer;
+        const int status = ::pclose(out);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << text;
+        EXPECT_NE(text.find("failed 0, accounts wrong 0/4"), std::string::npos) << text;
+    }
+    std::filesystem::remove_all(folder);
+}
+
+HOLLMAR_ON_BOTH_BACK_ENDS(LoadTool);
 
 }  // namespace
 }  // namespace hollmar::service
