@@ -20,8 +20,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
-#include <latch>
-#include <mutex>
+#include <barrier>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <random>
@@ -92,12 +91,15 @@ int main(int argc, char** argv) {
     std::vector<std::int64_t> contributed(static_cast<std::size_t>(devices), 0);
     std::vector<std::vector<double>> latencies(static_cast<std::size_t>(devices));
     std::atomic<long> failures{0};
-    std::latch ready(devices);
+    // The clock starts when every device has asked for its number.
     Clock::time_point start, deadline;
-    std::mutex startMutex;
+    std::barrier ready(devices, [&]() noexcept {
+        start = Clock::now();
+        deadline = start + std::chrono::seconds(seconds);
+    });
     // With a rate, each device sends every `interval`, the devices' schedules spread evenly.
-    const auto interval = rate > 0 ? std::chrono::duration<double>(double(devices) / rate)
-                                   : std::chrono::duration<double>(0);
+    const auto interval = std::chrono::duration_cast<Clock::duration>(
+        std::chrono::duration<double>(rate > 0 ? double(devices) / rate : 0.0));
 
     auto makeClient = [&] {
         auto c = std::make_unique<httplib::SSLClient>("127.0.0.1", port);
@@ -131,7 +133,7 @@ int main(int argc, char** argv) {
                 if (measuring && rate > 0) {
                     std::this_thread::sleep_until(due);
                     t0 = due;
-                    due += std::chrono::duration_cast<Clock::duration>(interval);
+                    due += interval;
                 }
                 auto r = c->Post("/api/sync", request(player, device, seq, delta),
                                  "application/json");
@@ -147,14 +149,7 @@ int main(int argc, char** argv) {
             // A new wallet asks for its number first.
             auto asked = send(0, 0);
             ready.arrive_and_wait();
-            {
-                std::lock_guard lock(startMutex);
-                if (start == Clock::time_point{}) {
-                    start = Clock::now();
-                    deadline = start + std::chrono::seconds(seconds);
-                }
-                due = start + std::chrono::duration_cast<Clock::duration>(interval * d / devices);
-            }
+            due = start + interval * d / devices;
             if (!asked || !asked->contains("seq")) return;
             measuring = true;
             std::int64_t seq = (*asked)["seq"].get<std::int64_t>();
@@ -175,7 +170,6 @@ int main(int argc, char** argv) {
         });
     for (auto& t : threads) t.join();
     const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
-    if (start == Clock::time_point{}) return 1;
 
     // Every account against the sum of its devices' deltas (read with a question, seq 0).
     int wrong = 0;
