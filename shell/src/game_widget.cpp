@@ -1,4 +1,4 @@
-#include "hollmar/app/game_widget.h"
+#include "hollmar/shell/game_widget.h"
 
 #include <QApplication>
 #include <QClipboard>

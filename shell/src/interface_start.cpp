@@ -1,8 +1,8 @@
-#include "hollmar/app/game_widget.h"
 #include "hollmar/platform/data_protector.h"
 #include "hollmar/platform/desktop_services.h"
 #include "hollmar/platform/secure_random.h"
 #include "hollmar/shell/debug_channel.h"
+#include "hollmar/shell/game_widget.h"
 #include "hollmar/shell/main_window.h"
 #include "hollmar/shell/shell_services.h"
 

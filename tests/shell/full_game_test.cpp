@@ -4,8 +4,8 @@
 
 #include <QTest>
 
-#include "hollmar/game/save_data.h"
 #include "hollmar/engine/engine.h"
+#include "hollmar/game/save_data.h"
 #include "hollmar/platform/sqlite_key_value_store.h"
 #include "test_program.h"
 

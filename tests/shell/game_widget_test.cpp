@@ -1,6 +1,6 @@
 // The game interface in a real widget (offscreen): mouse input reaches the board, frames
 // paint the surface, and hiding the window or unloading the content stores the game.
-#include "hollmar/app/game_widget.h"
+#include "hollmar/shell/game_widget.h"
 
 #include <gtest/gtest.h>
 

@@ -13,11 +13,11 @@
 
 #include "hollmar/game/game_controller.h"
 #include "hollmar/game/game_host.h"
+#include "hollmar/meta/player_key.h"
 #include "hollmar/ports/clock.h"
 #include "hollmar/ports/http_client.h"
 #include "hollmar/ports/update_check.h"
 #include "hollmar/web/web_service.h"
-#include "hollmar/meta/player_key.h"
 
 namespace hollmar {
 
