@@ -11,13 +11,19 @@
 #include <cstdlib>
 #include <random>
 
+#include "hollmar/art/piece_images.h"
+#include "hollmar/audio/audio_engine.h"
+#include "hollmar/audio/system_audio_output.h"
+#include "hollmar/board/board_painter.h"
+#include "hollmar/engine/engine_service.h"
 #include "hollmar/game/debug_commands.h"
 #include "hollmar/game/engine_port.h"
 #include "hollmar/game/puzzle_commands.h"
 #include "hollmar/game/puzzle_session.h"
-#include "hollmar/art/piece_images.h"
-#include "hollmar/board/board_painter.h"
-#include "hollmar/engine/engine_service.h"
+#include "hollmar/meta/layer_commands.h"
+#include "hollmar/meta/meta_controller.h"
+#include "hollmar/meta/sync.h"
+#include "hollmar/meta/update_hook.h"
 #include "hollmar/meta_ui/qt_meta_surface.h"
 #include "hollmar/meta_views/reward_views.h"
 #include "hollmar/platform/desktop_services.h"
@@ -28,12 +34,6 @@
 #include "hollmar/style/kit.h"
 #include "hollmar/style/layers.h"
 #include "hollmar/style/palette.h"
-#include "hollmar/meta/layer_commands.h"
-#include "hollmar/meta/meta_controller.h"
-#include "hollmar/meta/sync.h"
-#include "hollmar/meta/update_hook.h"
-#include "ui/audio/audio_engine.h"
-#include "ui/audio/system_audio_output.h"
 
 namespace hollmar {
 namespace {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "hollmar/audio/effects.h"
 #include "signal.h"
-#include "ui/audio/effects.h"
 
 namespace hollmar::test {
 namespace {

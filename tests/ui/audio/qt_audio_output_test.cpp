@@ -1,4 +1,4 @@
-#include "ui/audio/qt_audio_output.h"
+#include "hollmar/audio/qt_audio_output.h"
 
 #include <gtest/gtest.h>
 
@@ -8,9 +8,9 @@
 #include <QMediaDevices>
 #include <cstring>
 
+#include "hollmar/audio/audio_engine.h"
+#include "hollmar/audio/synth_device.h"
 #include "hollmar/ports/virtual_scheduler.h"
-#include "ui/audio/audio_engine.h"
-#include "ui/audio/synth_device.h"
 
 namespace hollmar {
 namespace {

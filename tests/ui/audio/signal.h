@@ -8,9 +8,9 @@
 #include <numbers>
 #include <vector>
 
+#include "hollmar/audio/audio_engine.h"
+#include "hollmar/audio/synth.h"
 #include "hollmar/ports/virtual_scheduler.h"
-#include "ui/audio/audio_engine.h"
-#include "ui/audio/synth.h"
 
 namespace hollmar::test {
 

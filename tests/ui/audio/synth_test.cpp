@@ -1,4 +1,4 @@
-#include "ui/audio/synth.h"
+#include "hollmar/audio/synth.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The Windows output: the synthesiser's mix as 16-bit PCM, and the system's waveOut device
 // pulling it on the output's own thread (or, with no device, a silent engine).
-#include "ui/audio/wave_out_output.h"
-
 #include <gtest/gtest.h>
+
+#include "hollmar/audio/wave_out_output.h"
 
 // clang-format off
 #include <windows.h>
@@ -11,14 +11,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <string>
-#include <cmath>
 #include <thread>
 
+#include "hollmar/audio/audio_engine.h"
+#include "hollmar/audio/synth.h"
 #include "hollmar/ports/virtual_scheduler.h"
-#include "ui/audio/audio_engine.h"
-#include "ui/audio/synth.h"
 
 namespace hollmar {
 namespace {

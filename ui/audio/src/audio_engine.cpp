@@ -1,8 +1,8 @@
-#include "ui/audio/audio_engine.h"
+#include "hollmar/audio/audio_engine.h"
 
 #include <utility>
 
-#include "ui/audio/effects.h"
+#include "hollmar/audio/effects.h"
 
 namespace hollmar {
 

@@ -1,4 +1,4 @@
-#include "ui/audio/effects.h"
+#include "hollmar/audio/effects.h"
 
 #include <cmath>
 #include <initializer_list>

@@ -1,4 +1,4 @@
-#include "ui/audio/qt_audio_output.h"
+#include "hollmar/audio/qt_audio_output.h"
 
 #include <QAudioDevice>
 #include <QAudioFormat>
@@ -7,9 +7,9 @@
 #include <QMediaDevices>
 #include <QThread>
 
-#include "ui/audio/synth.h"
-#include "ui/audio/synth_device.h"
-#include "ui/audio/system_audio_output.h"
+#include "hollmar/audio/synth.h"
+#include "hollmar/audio/synth_device.h"
+#include "hollmar/audio/system_audio_output.h"
 
 namespace hollmar {
 

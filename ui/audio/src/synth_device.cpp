@@ -1,4 +1,4 @@
-#include "ui/audio/synth_device.h"
+#include "hollmar/audio/synth_device.h"
 
 #include <algorithm>
 #include <cstring>

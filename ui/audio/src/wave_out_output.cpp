@@ -1,4 +1,4 @@
-#include "ui/audio/wave_out_output.h"
+#include "hollmar/audio/wave_out_output.h"
 
 // clang-format off
 #include <windows.h>
@@ -10,8 +10,8 @@
 #include <atomic>
 #include <thread>
 
-#include "ui/audio/synth.h"
-#include "ui/audio/system_audio_output.h"
+#include "hollmar/audio/synth.h"
+#include "hollmar/audio/system_audio_output.h"
 
 namespace hollmar {
 

@@ -8,9 +8,9 @@
 #include <memory>
 #include <string>
 
+#include "hollmar/audio/audio_output.h"
 #include "hollmar/game/sound_port.h"
 #include "hollmar/ports/scheduler.h"
-#include "ui/audio/audio_output.h"
 
 namespace hollmar {
 

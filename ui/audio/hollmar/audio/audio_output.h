@@ -1,6 +1,6 @@
 #pragma once
 // The audio output as the AudioEngine sees it: a clock and a place to hand voices to.
-#include "ui/audio/voice.h"
+#include "hollmar/audio/voice.h"
 
 namespace hollmar {
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "ui/audio/voice.h"
+#include "hollmar/audio/voice.h"
 
 namespace hollmar {
 

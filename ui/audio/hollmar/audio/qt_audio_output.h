@@ -3,7 +3,7 @@
 // device's own sample rate, reading from a Synth.
 #include <memory>
 
-#include "ui/audio/audio_output.h"
+#include "hollmar/audio/audio_output.h"
 
 namespace hollmar {
 

@@ -10,7 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "ui/audio/audio_output.h"
+#include "hollmar/audio/audio_output.h"
 
 namespace hollmar {
 

@@ -5,7 +5,7 @@
 #include <QIODevice>
 #include <vector>
 
-#include "ui/audio/synth.h"
+#include "hollmar/audio/synth.h"
 
 namespace hollmar {
 

@@ -3,7 +3,7 @@
 // Multimedia's sink on Linux (qt_audio_output.h), waveOut on Windows (wave_out_output.h).
 #include <memory>
 
-#include "ui/audio/audio_output.h"
+#include "hollmar/audio/audio_output.h"
 
 namespace hollmar {
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "ui/audio/audio_output.h"
+#include "hollmar/audio/audio_output.h"
 
 namespace hollmar {
 
