@@ -108,12 +108,10 @@ std::string PlayerKey::playerId() {
             // Kept in plain text by something else: protect it now, and keep it either way.
             storeId(*stored);
             return player_ = *stored;
-        } else {
+        } else if (!protectionWorks()) {
             // Damaged, or the protection is unavailable for the moment? Only when the
             // protection demonstrably works is the stored text itself unusable.
-            const auto probe = protector_.protect(PROBE);
-            const auto back = probe ? protector_.unprotect(*probe) : std::nullopt;
-            if (!back || *back != PROBE) return {};
+            return {};
         }
     } else if (entryExists(PLAYER_ENTRY)) {
         return {};  // listed but not readable now
@@ -142,6 +140,23 @@ bool PlayerKey::adopt(const std::string& playerId) {
     if (!isPlayerId(playerId)) return false;
     player_ = playerId;
     return storeId(playerId);
+}
+
+std::optional<std::string> PlayerKey::seal(const std::string& playerId) {
+    if (!isPlayerId(playerId)) return std::nullopt;
+    return protector_.protect(playerId);
+}
+
+std::optional<std::string> PlayerKey::openSealed(const std::string& sealed) {
+    auto plain = protector_.unprotect(sealed);
+    if (!plain || !isPlayerId(*plain)) return std::nullopt;
+    return plain;
+}
+
+bool PlayerKey::protectionWorks() {
+    const auto probe = protector_.protect(PROBE);
+    const auto back = probe ? protector_.unprotect(*probe) : std::nullopt;
+    return back && *back == PROBE;
 }
 
 std::string PlayerKey::deviceId() {

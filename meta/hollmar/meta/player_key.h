@@ -73,6 +73,16 @@ class PlayerKey {
     // Sets the flag for good; false when the store refused (the flag then holds for this run).
     bool setKeyOn();
 
+    // A player id sealed by the protection, for keeping beside other data (a join still
+    // waiting for its answer); none when the protection cannot be used now.
+    std::optional<std::string> seal(const std::string& playerId);
+    // The player id in sealed text; none when it cannot be opened (now or ever: see
+    // protectionWorks) or holds no id.
+    std::optional<std::string> openSealed(const std::string& sealed);
+    // Whether the protection works at all right now: when it does, sealed text it cannot
+    // open is unusable for good.
+    bool protectionWorks();
+
     // The displayed key of this device's player id.
     std::string displayKey() { return meta::displayKey(playerId()); }
 
