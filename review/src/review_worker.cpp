@@ -148,6 +148,10 @@ int ReviewWorker::pending() const {
     return static_cast<int>(shared_->queue.size()) + (shared_->current.empty() ? 0 : 1);
 }
 
+const ReviewOptions& ReviewWorker::options() const {
+    return shared_->options.review;
+}
+
 bool ReviewWorker::running() const {
     return shared_->started;
 }

@@ -11,7 +11,6 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
-#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -28,7 +27,7 @@ const char* USAGE =
     "usage: hollmar-review review [REVIEW OPTIONS] GAMES   one JSON line per game\n"
     "       hollmar-review fit [REVIEW OPTIONS] [--skip PLIES] GAMES\n"
     "       hollmar-review play --white PLAYER --black PLAYER [--games N] [--movetime MS]\n"
-    "                           [--long PLIES] [--seed S]\n"
+    "                           [--long PLIES] [--seed S] [--fen FEN]\n"
     "       hollmar-review bench [REVIEW OPTIONS] [--plies N] GAMES\n"
     "GAMES: one game a line: result <TAB> white <TAB> black <TAB> FEN or startpos <TAB> UCI moves\n"
     "REVIEW OPTIONS: --nodes N, --k CONSTANT, --published (the published constant),\n"
@@ -353,6 +352,7 @@ int runPlay(int argc, char** argv) {
     std::optional<PlayerSpec> white, black;
     int games = 2, movetime = 100, longPlies = 0;
     unsigned seed = 1;
+    std::string fen;
     for (int i = 2; i < argc; ++i) {
         const std::string arg = argv[i];
         if (i + 1 >= argc) return usageError(arg + " wants a value");
@@ -369,6 +369,8 @@ int runPlay(int argc, char** argv) {
             longPlies = std::atoi(value.c_str());
         else if (arg == "--seed")
             seed = static_cast<unsigned>(std::atoi(value.c_str()));
+        else if (arg == "--fen")
+            fen = value;
         else
             return usageError("unknown argument " + arg);
     }
@@ -380,20 +382,20 @@ int runPlay(int argc, char** argv) {
             spec.command,
             std::vector<std::pair<std::string, std::string>>{
                 {"Skill Level", std::to_string(spec.skill)}, {"Threads", "1"}, {"Hash", "16"}},
-            2000));
+            5000));
         if (!engines.back()->start()) return nullptr;
         return std::make_unique<match::UciPlayer>(*engines.back(), movetime);
     };
     auto w = makePlayer(*white);
     auto b = makePlayer(*black);
     if (!w || !b) return usageError("an engine did not start");
-    std::mt19937 rng(seed);
     for (int game = 0; game < games; ++game) {
-        const std::string_view opening = match::OPENINGS[(seed + game) % match::OPENINGS.size()];
-        GameLine line{"", white->name, black->name, "startpos", {}};
+        const std::string_view opening =
+            fen.empty() ? match::OPENINGS[(seed + game) % match::OPENINGS.size()] : "";
+        GameLine line{"", white->name, black->name, fen.empty() ? "startpos" : fen, {}};
         if (longPlies > 0) {
             // Both levels, no draw rules: a long game for timing the review.
-            Position pos;
+            Position pos(fen.empty() ? START_FEN : std::string_view(fen));
             std::stringstream os{std::string(opening)};
             std::string m;
             while (os >> m) {
@@ -403,7 +405,7 @@ int runPlay(int argc, char** argv) {
             while (static_cast<int>(line.moves.size()) < longPlies) {
                 if (!pos.hasLegal() || pos.insufficient()) break;
                 match::Player& p = pos.side == WHITE ? *w : *b;
-                const match::Answer a = p.move("", line.moves);
+                const match::Answer a = p.move(fen, line.moves);
                 const Move mv = pos.fromUci(a.move);
                 if (!mv) break;
                 pos.make(mv);
@@ -412,7 +414,7 @@ int runPlay(int argc, char** argv) {
             line.result = "*";
         } else {
             // playGame plays `level` as white when levelWhite; here white is always first.
-            const match::GameResult result = match::playGame("", opening, true, *w, *b);
+            const match::GameResult result = match::playGame(fen, opening, true, *w, *b);
             line.result = result.result;
             line.moves = result.moves;
         }

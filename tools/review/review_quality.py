@@ -49,31 +49,43 @@ def player(spec):
     return spec
 
 
-def read_games(path):
+def read_games(path, max_plies=0):
     games = []
     with open(path) as f:
         for line in f:
             if not line.strip() or line.startswith("#"):
                 continue
             result, white, black, fen, moves = line.rstrip("\n").split("\t")
+            moves = moves.split()
+            if max_plies:
+                moves = moves[:max_plies]
             games.append({"result": result, "white": white, "black": black,
-                          "fen": START if fen == "startpos" else fen,
-                          "moves": moves.split()})
+                          "fen": START if fen == "startpos" else fen, "moves": moves})
     return games
 
 
 def make_games(tool, path, movetime):
+    """Plays the pairings not yet in the file (a run cut short goes on where it stopped)."""
     os.makedirs(DATA, exist_ok=True)
-    with open(path, "w") as out:
-        out.write("# result, white, black, start, moves: made by review_quality.py --make-games\n")
+    have = len(read_games(path)) if os.path.exists(path) else 0
+    with open(path, "a") as out:
+        if have == 0:
+            out.write("# result, white, black, start, moves: made by review_quality.py --make-games\n")
         for i, (w, b) in enumerate(PAIRINGS):
-            line = subprocess.run(
-                [tool, "play", "--white", player(w), "--black", player(b), "--games", "1",
-                 "--movetime", str(movetime), "--seed", str(i)],
-                check=True, capture_output=True, text=True).stdout
-            out.write(line)
+            if i < have:
+                continue
+            for attempt in range(5):  # an engine slow to start on a busy machine: try again
+                proc = subprocess.run(
+                    [tool, "play", "--white", player(w), "--black", player(b), "--games", "1",
+                     "--movetime", str(movetime), "--seed", str(i)],
+                    capture_output=True, text=True)
+                if proc.returncode == 0 and proc.stdout.strip():
+                    break
+            else:
+                raise RuntimeError("game %d: %s" % (i + 1, proc.stderr))
+            out.write(proc.stdout)
             out.flush()
-            print("game %d: %s" % (i + 1, line.split("\t")[:3]), file=sys.stderr)
+            print("game %d: %s" % (i + 1, proc.stdout.split("\t")[:3]), file=sys.stderr)
 
 
 class Stockfish:
@@ -263,15 +275,26 @@ def main():
     parser.add_argument("--make-games", action="store_true")
     parser.add_argument("--movetime", type=int, default=50)
     parser.add_argument("--reference-only", action="store_true")
+    parser.add_argument("--max-plies", type=int, default=80,
+                        help="plies of each game compared (0: all)")
     a = parser.parse_args()
-    if a.make_games or not os.path.exists(a.games):
+    if a.make_games:
         make_games(a.tool, a.games, a.movetime)
-    games = read_games(a.games)
+    games = read_games(a.games, a.max_plies)
+    if a.max_plies:
+        # Our review reads the same cut games.
+        cut = os.path.join(DATA, ".quality_games_cut.tsv")
+        with open(cut, "w") as out:
+            for g in games:
+                out.write("%s\t%s\t%s\t%s\t%s\n" % (g["result"], g["white"], g["black"], g["fen"],
+                                                     " ".join(g["moves"])))
+        a.games = cut
     ref = reference_scores(games, a.depth)
     ref_sev = [[judged(scores[i], scores[i + 1]) for i in range(len(g["moves"]))]
                for g, scores in zip(games, ref)]
-    print("%d games, %d positions; reference: stockfish depth %d, published curve" % (
-        len(games), sum(len(g["moves"]) + 1 for g in games), a.depth))
+    print("%d games (first %s plies), %d positions; reference: stockfish depth %d, published "
+          "curve" % (len(games), a.max_plies or "all", sum(len(g["moves"]) + 1 for g in games),
+                     a.depth))
     if a.reference_only:
         return
     print("%-34s %5s %5s %5s %9s %7s   %-7s %-7s %8s %9s" % (

@@ -39,6 +39,7 @@ class ReviewWorker {
     // Keys waiting or under way.
     int pending() const;
     bool running() const;  // false when the thread could not be started
+    const ReviewOptions& options() const;
 
   private:
     struct Shared;
