@@ -9,7 +9,7 @@ namespace hollmar {
 inline constexpr double PUBLISHED_WIN_CONSTANT = 0.00368208;
 // The same constant fitted to our own engine's scores and the results of games between
 // our levels (tools/review: hollmar-review fit; the data and the fit are in the README).
-inline constexpr double OUR_WIN_CONSTANT = 0.00368208;
+inline constexpr double OUR_WIN_CONSTANT = 0.005157;
 // Scores are clamped to this before the curve; a forced mate counts as this much.
 inline constexpr int WIN_CP_CLAMP = 1000;
 
