@@ -223,9 +223,19 @@ def judged(before, after_opponent):
 
 
 def ours(tool, games_path, args):
-    proc = subprocess.run([tool, "review"] + args + [games_path], check=True,
-                          capture_output=True, text=True)
-    return [json.loads(line) for line in proc.stdout.splitlines() if line.strip()]
+    """Our review of the games; kept in data/.ours-*.jsonl for reruns of the comparison
+    (remove those files after changing the review)."""
+    with open(games_path, "rb") as f:
+        key = hashlib.sha1(f.read() + " ".join(args).encode()).hexdigest()[:12]
+    cache = os.path.join(DATA, ".ours-%s.jsonl" % key)
+    if not os.path.exists(cache):
+        proc = subprocess.run([tool, "review"] + args + [games_path], check=True,
+                              capture_output=True, text=True)
+        with open(cache + ".part", "w") as out:
+            out.write(proc.stdout)
+        os.replace(cache + ".part", cache)
+    with open(cache) as f:
+        return [json.loads(line) for line in f if line.strip()]
 
 
 def compare(ref_sev, our_reviews):
@@ -275,6 +285,8 @@ def main():
     parser.add_argument("--make-games", action="store_true")
     parser.add_argument("--movetime", type=int, default=50)
     parser.add_argument("--reference-only", action="store_true")
+    parser.add_argument("--ours-only", type=int, default=0, help="run our review at this budget")
+    parser.add_argument("--flags", default="", help="with --ours-only: review flags, comma separated")
     parser.add_argument("--max-plies", type=int, default=80,
                         help="plies of each game compared (0: all)")
     a = parser.parse_args()
@@ -289,6 +301,11 @@ def main():
                 out.write("%s\t%s\t%s\t%s\t%s\n" % (g["result"], g["white"], g["black"], g["fen"],
                                                      " ".join(g["moves"])))
         a.games = cut
+    if a.ours_only:
+        # Our review's runs alone (they need no reference), for running them side by side.
+        flags = ["--nodes", str(a.ours_only)] + [f for f in a.flags.split(",") if f]
+        ours(a.tool, a.games, flags)
+        return
     ref = reference_scores(games, a.depth)
     ref_sev = [[judged(scores[i], scores[i + 1]) for i in range(len(g["moves"]))]
                for g, scores in zip(games, ref)]
