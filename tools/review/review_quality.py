@@ -153,9 +153,16 @@ def load_reference(path):
     return ref
 
 
-def reference_scores(games, depth):
-    """Stockfish's score of every position of every game, from the cache or searched now."""
+def reference_scores(games, depth, search=True):
+    """Stockfish's score of every position of every game, from the cache or searched now
+    (without searching: None for a game with a position not in the cache)."""
     ref = load_reference(REFERENCE)
+    if not search:
+        return [[ref[(position_key(g["fen"], g["moves"][:i]), depth)]
+                 for i in range(len(g["moves"]) + 1)]
+                if all((position_key(g["fen"], g["moves"][:i]), depth) in ref
+                       for i in range(len(g["moves"]) + 1)) else None
+                for g in games]
     todo = sum(1 for g in games for i in range(len(g["moves"]) + 1)
                if (position_key(g["fen"], g["moves"][:i]), depth) not in ref)
     if todo:
@@ -243,6 +250,8 @@ def compare(ref_sev, our_reviews):
     cpu = wall = 0.0
     plies = 0
     for sev, review in zip(ref_sev, our_reviews):
+        if sev is None:
+            continue
         cpu += review["cpuSeconds"]
         wall += review["seconds"]
         plies += len(review["moves"])
@@ -283,8 +292,11 @@ def main():
     parser.add_argument("--budgets", default="")
     parser.add_argument("--steps", type=int, default=0, help="node budget for the steps' table")
     parser.add_argument("--make-games", action="store_true")
+    parser.add_argument("--runs", default="", help="runs of our review: flags comma separated, runs by ;")
     parser.add_argument("--movetime", type=int, default=50)
     parser.add_argument("--reference-only", action="store_true")
+    parser.add_argument("--cached-only", action="store_true",
+                        help="search nothing: compare on the games the reference has whole")
     parser.add_argument("--ours-only", type=int, default=0, help="run our review at this budget")
     parser.add_argument("--flags", default="", help="with --ours-only: review flags, comma separated")
     parser.add_argument("--max-plies", type=int, default=80,
@@ -306,11 +318,14 @@ def main():
         flags = ["--nodes", str(a.ours_only)] + [f for f in a.flags.split(",") if f]
         ours(a.tool, a.games, flags)
         return
-    ref = reference_scores(games, a.depth)
-    ref_sev = [[judged(scores[i], scores[i + 1]) for i in range(len(g["moves"]))]
+    ref = reference_scores(games, a.depth, not a.cached_only)
+    ref_sev = [[judged(scores[i], scores[i + 1]) for i in range(len(g["moves"]))] if scores else None
                for g, scores in zip(games, ref)]
+    if a.cached_only:
+        print("only the %d games the reference has whole" % sum(1 for r in ref if r))
+    used = [g for g, sev in zip(games, ref_sev) if sev is not None]
     print("%d games (first %s plies), %d positions; reference: stockfish depth %d, published "
-          "curve" % (len(games), a.max_plies or "all", sum(len(g["moves"]) + 1 for g in games),
+          "curve" % (len(used), a.max_plies or "all", sum(len(g["moves"]) + 1 for g in used),
                      a.depth))
     if a.reference_only:
         return
@@ -319,6 +334,11 @@ def main():
         "s/80ply"))
     for budget in [int(b) for b in a.budgets.split(",") if b]:
         report("nodes %d" % budget, compare(ref_sev, ours(a.tool, a.games, ["--nodes", str(budget)])))
+    if a.runs:
+        # Whatever runs of our review are kept, by their flags.
+        for run in a.runs.split(";"):
+            flags = [f for f in run.split(",") if f]
+            report(" ".join(flags)[:34], compare(ref_sev, ours(a.tool, a.games, flags)))
     if a.steps:
         n = ["--nodes", str(a.steps)]
         steps = [
