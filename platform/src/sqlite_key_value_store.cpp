@@ -172,6 +172,23 @@ bool SqliteKeyValueStore::remove(const std::string& key) {
     return bindText(remove_, 1, key) && sqlite3_step(remove_) == SQLITE_DONE;
 }
 
+bool SqliteKeyValueStore::apply(const std::vector<StoreChange>& changes) {
+    std::lock_guard lock(mutex_);
+    if (!db_) return false;
+    if (exec(db_, "BEGIN IMMEDIATE") != SQLITE_OK) return false;
+    bool ok = true;
+    for (const StoreChange& c : changes) {
+        sqlite3_stmt* stmt = c.value ? set_ : remove_;
+        StatementReset reset{stmt};
+        ok = bindText(stmt, 1, c.key) && (!c.value || bindText(stmt, 2, *c.value)) &&
+             sqlite3_step(stmt) == SQLITE_DONE;
+        if (!ok) break;
+    }
+    if (ok && exec(db_, "COMMIT") == SQLITE_OK) return true;
+    exec(db_, "ROLLBACK");
+    return false;
+}
+
 std::vector<std::string> SqliteKeyValueStore::keys() {
     std::lock_guard lock(mutex_);
     std::vector<std::string> out;

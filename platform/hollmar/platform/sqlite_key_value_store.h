@@ -33,6 +33,8 @@ class SqliteKeyValueStore final : public KeyValueStore {
     bool set(const std::string& key, const std::string& value) override;
     bool remove(const std::string& key) override;
     std::vector<std::string> keys() override;
+    // One transaction with one sync, however many changes.
+    bool apply(const std::vector<StoreChange>& changes) override;
 
   private:
     enum class OpenResult { Ok, Corrupt, Failed };

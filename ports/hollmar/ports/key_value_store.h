@@ -5,6 +5,12 @@
 
 namespace hollmar {
 
+// One write of a batch: a text to set, or nullopt to remove the entry.
+struct StoreChange {
+    std::string key;
+    std::optional<std::string> value;
+};
+
 // The per-user store of text entries. Failures are reported, never thrown: a store that
 // cannot read or write answers nullopt / false and the game goes on with defaults.
 class KeyValueStore {
@@ -15,6 +21,14 @@ public:
     virtual bool set(const std::string& key, const std::string& value) = 0;
     virtual bool remove(const std::string& key) = 0;
     virtual std::vector<std::string> keys() = 0;
+    // Several writes at once. A store that can (SQLite) makes them one atomic transaction:
+    // afterwards all of them or none have happened. This default does them one by one and
+    // answers whether every one was taken.
+    virtual bool apply(const std::vector<StoreChange>& changes) {
+        bool all = true;
+        for (const StoreChange& c : changes) all &= c.value ? set(c.key, *c.value) : remove(c.key);
+        return all;
+    }
 };
 
 }  // namespace hollmar
