@@ -20,6 +20,14 @@ bool isOpenableUrl(std::string_view address);
 // Puts text on the system clipboard; false when there is no clipboard to write to.
 bool writeClipboard(const std::string& text);
 
+#ifdef _WIN32
+// The Windows clipboard written directly (no Qt needed): the UTF-8 text as CF_UNICODETEXT,
+// with "ExcludeClipboardContentFromMonitorProcessing", and "CanIncludeInClipboardHistory"
+// and "CanUploadToCloudClipboard" holding the DWORD 0. Nothing is left when any of these
+// is refused.
+bool writeClipboardOutOfHistory(const std::string& text);
+#endif
+
 // The system's reduce-motion preference. Windows: the "show animations" setting.
 // Linux: the desktop's animation setting (KDE's animation speed, GNOME's
 // enable-animations) when it can be read; otherwise off.
