@@ -46,9 +46,9 @@ constexpr int KEEP_ALIVE_REQUESTS = 1000;
 // A request target longer than this is answered 414.
 constexpr std::size_t MAX_TARGET_BYTES = 8192;
 // After an answer that leaves part of a request unread (431, 413), what the client still
-// sends is read and dropped for this long before the connection closes, so the answer is
-// not lost to a reset.
-constexpr auto LINGER_TIME = std::chrono::seconds(2);
+// sends is read and dropped until it has been quiet for LINGER_QUIET (at most for the request
+// time) before the connection closes, so the answer is not lost to a reset.
+constexpr auto LINGER_QUIET = std::chrono::seconds(2);
 
 bool readFile(const std::filesystem::path& file, std::string& out) {
     std::ifstream in(file, std::ios::binary);
@@ -581,12 +581,13 @@ struct ReferenceService::Internals {
         }
         if (outcome == Outcome::Linger) {
             // Part of the request is still coming: what arrives is dropped until the client
-            // closes or the time is up, then the connection closes with the answer delivered.
-            enter(id, Phase::Busy, LINGER_TIME);
+            // closes or stops sending, then the connection closes with the answer delivered.
+            const auto until = Clock::now() + requestTime;
             ::shutdown(socket.native_handle(), SHUT_WR);
             char sink[16384];
             ec = {};
-            while (!ec) socket.read_some(asio::buffer(sink), ec);
+            while (!ec && Clock::now() < until && enter(id, Phase::Busy, LINGER_QUIET))
+                socket.read_some(asio::buffer(sink), ec);
             return;
         }
         // The TLS close: ours is sent, the client's is not waited for.
