@@ -527,6 +527,11 @@ void addKeyCommands(const AddLayerCommand& add, LayerSync& layerSync) {
         layerSync.useKey(arg.get<std::string>());
         return describe();
     });
+    // For support: the key of the player id kept as lost, where it opens.
+    add("layer.lostkey", [&layerSync](const nlohmann::json&) {
+        const std::string key = layerSync.key().lostKey();
+        return nlohmann::json{{"lostKey", key.empty() ? nlohmann::json() : nlohmann::json(key)}};
+    });
     add("layer.sync", [&layerSync, describe](const nlohmann::json&) {
         if (layerSync.sync()) layerSync.sync()->sync();
         return describe();

@@ -158,6 +158,19 @@ std::optional<std::string> SqliteKeyValueStore::get(const std::string& key) {
     return text ? std::string(text, std::size_t(size)) : std::string();
 }
 
+StoreRead SqliteKeyValueStore::read(const std::string& key) {
+    std::lock_guard lock(mutex_);
+    if (!db_) return {};
+    StatementReset reset{get_};
+    if (!bindText(get_, 1, key)) return {};
+    const int rc = sqlite3_step(get_);
+    if (rc == SQLITE_DONE) return {StoreRead::State::Absent, {}};
+    if (rc != SQLITE_ROW) return {};
+    const auto* text = static_cast<const char*>(sqlite3_column_blob(get_, 0));
+    const int size = sqlite3_column_bytes(get_, 0);
+    return {StoreRead::State::Found, text ? std::string(text, std::size_t(size)) : std::string()};
+}
+
 bool SqliteKeyValueStore::set(const std::string& key, const std::string& value) {
     std::lock_guard lock(mutex_);
     if (!db_) return false;

@@ -223,6 +223,8 @@ class LayerSync {
 //   layer.copykey       `copykey`, then as layer.key
 //   layer.usekey <text> `usekey` with the text as typed in the key field, then as layer.key
 //   layer.sync          starts a sync (the outcome shows in layer.key), then as layer.key
+//   layer.lostkey       {lostKey: the displayed key of the id kept as lost where it opens
+//                        here, else null}
 void addKeyCommands(const AddLayerCommand& add, LayerSync& layerSync);
 
 }  // namespace hollmar::meta

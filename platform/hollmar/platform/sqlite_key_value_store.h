@@ -30,6 +30,8 @@ class SqliteKeyValueStore final : public KeyValueStore {
     const std::filesystem::path& movedAside() const { return movedAside_; }
 
     std::optional<std::string> get(const std::string& key) override;
+    // Absent only when the database answered that there is no such entry.
+    StoreRead read(const std::string& key) override;
     bool set(const std::string& key, const std::string& value) override;
     bool remove(const std::string& key) override;
     std::vector<std::string> keys() override;

@@ -13,10 +13,25 @@ struct StoreChange {
 
 // The per-user store of text entries. Failures are reported, never thrown: a store that
 // cannot read or write answers nullopt / false and the game goes on with defaults.
+// An entry as read: its text, no such entry, or a store that could not be read now.
+struct StoreRead {
+    enum class State { Found, Absent, Failed };
+    State state = State::Failed;
+    std::string value;  // when found
+};
+
 class KeyValueStore {
 public:
     virtual ~KeyValueStore() = default;
     virtual std::optional<std::string> get(const std::string& key) = 0;
+    // Tells an absent entry from one that cannot be read now. This default counts an entry
+    // that get() cannot read but keys() lists as failed; stores that know better say so.
+    virtual StoreRead read(const std::string& key) {
+        if (auto value = get(key)) return {StoreRead::State::Found, std::move(*value)};
+        for (const auto& k : keys())
+            if (k == key) return {StoreRead::State::Failed, {}};
+        return {StoreRead::State::Absent, {}};
+    }
     // One atomic write: afterwards the entry holds the old or the new text, never a mix.
     virtual bool set(const std::string& key, const std::string& value) = 0;
     virtual bool remove(const std::string& key) = 0;
