@@ -27,6 +27,7 @@
 #include "hollmar/shell/main_window.h"
 #include "hollmar/shell/shell_commands.h"
 #include "hollmar/shell/shell_services.h"
+#include "hollmar/shell/single_instance.h"
 
 #ifdef _WIN32
 #define NOMINMAX
@@ -71,6 +72,11 @@ int run(int argc, char** argv, const ShellConfig& config) {
     QApplication app(argc, argv);
     app.setWindowIcon(programIcon());
 
+    // One copy per user session, decided before the store is opened: a second start shows
+    // the running copy's window and ends here.
+    SingleInstance single(userDataFolder());
+    if (single.claim() == SingleInstance::Claim::Another) return 0;
+
     SqliteKeyValueStore store(storeFile());
     const AppFonts fonts = loadAppFonts();
     QtScheduler scheduler;
@@ -82,8 +88,8 @@ int run(int argc, char** argv, const ShellConfig& config) {
         httpConfig.extraCaCertificates +=
             QSslCertificate::fromPath(QString::fromStdString(config.extraCaFile));
     if (!config.extraCaPem.empty())
-        httpConfig.extraCaCertificates += QSslCertificate::fromData(
-            QByteArray::fromStdString(config.extraCaPem), QSsl::Pem);
+        httpConfig.extraCaCertificates +=
+            QSslCertificate::fromData(QByteArray::fromStdString(config.extraCaPem), QSsl::Pem);
     QtHttpClient http(httpConfig);
     SystemClock clock;
     DataProtector protector(userDataFolder());
@@ -96,6 +102,14 @@ int run(int argc, char** argv, const ShellConfig& config) {
     window.showCentred();
     if (!window.windowHandle()) throw std::runtime_error("the window could not be created");
     window.activateWindow();
+    single.onShow([&window] {
+        if (window.isMinimized())
+            window.showNormal();
+        else
+            window.show();
+        window.raise();
+        window.activateWindow();
+    });
 
     const bool debugMode = store.get(DEBUG_KEY) == "1";
     std::unique_ptr<DebugChannel> debug;
@@ -105,7 +119,8 @@ int run(int argc, char** argv, const ShellConfig& config) {
         if (!debug->listen(debugSocketName(userDataFolder()))) debug.reset();
     }
 
-    ShellServices services{window, store, scheduler, http, clock, protector, web, fonts, debug.get()};
+    ShellServices services{window,    store, scheduler, http,       clock,
+                           protector, web,   fonts,     debug.get()};
     services.update = &selfUpdate;
     startInterface(services);
     if (config.started) config.started(window);

@@ -99,5 +99,81 @@ TEST(Program, NoDebugChannelWithoutTheSwitch) {
     }
 }
 
+// Another start of the program with the same data folder, as a double click would.
+class AnotherStart {
+  public:
+    explicit AnotherStart(const fs::path& dataFolder) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_DATA_HOME"),
+                   QString::fromStdString(dataFolder.parent_path().string()));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        process.setProcessEnvironment(env);
+        process.start(QStringLiteral(HOLLMAR_EXE), {});
+    }
+    ~AnotherStart() {
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished(5000);
+        }
+    }
+    // It ended by itself, cleanly, within `ms`.
+    bool endedCleanly(int ms = 15000) {
+        if (process.state() != QProcess::NotRunning && !process.waitForFinished(ms)) return false;
+        return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    }
+    QProcess process;
+};
+
+// One copy a user session: a second start brings the running window to the front and ends
+// without opening the store; once the first has ended, closed or killed, the next start runs.
+TEST(Program, ASecondStartShowsTheRunningWindowAndEnds) {
+    TestProgram first;
+    ASSERT_TRUE(first.startWithChannel());
+    ASSERT_EQ(first.ask("window hide")["visible"], false);
+    {
+        AnotherStart second(first.dataFolder());
+        EXPECT_TRUE(second.endedCleanly()) << second.process.readAllStandardError().toStdString();
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return first.ask("window")["visible"] == true; }, 5000));
+    // The first copy still runs and holds its debug channel (a second copy would have taken
+    // the channel's socket over).
+    EXPECT_EQ(first.process().state(), QProcess::Running);
+    QLocalSocket socket;
+    ASSERT_TRUE(first.connect(socket, 5000));
+    EXPECT_EQ(testing::ask(socket, "ping", 5000)["reply"], "pong");
+    socket.abort();
+
+    // Ended by force (a crash): the lock goes with the process; the next start runs.
+    first.stop();
+    first.start();
+    ASSERT_TRUE(first.openChannel());
+    EXPECT_EQ(first.ask("ping")["reply"], "pong");
+    ASSERT_TRUE(first.close());
+    first.start();
+    ASSERT_TRUE(first.openChannel());
+    EXPECT_EQ(first.ask("ping")["reply"], "pong");
+}
+
+// Two starts at the same moment: one runs, the other ends.
+TEST(Program, TwoStartsAtOnceLeaveOneRunning) {
+    TestProgram program;
+    ASSERT_TRUE(program.storeDebugSwitch("1"));
+    AnotherStart a(program.dataFolder()), b(program.dataFolder());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return a.process.state() == QProcess::NotRunning ||
+                   b.process.state() == QProcess::NotRunning;
+        },
+        20000));
+    AnotherStart& ended = a.process.state() == QProcess::NotRunning ? a : b;
+    AnotherStart& running = &ended == &a ? b : a;
+    EXPECT_TRUE(ended.endedCleanly(0));
+    QTest::qWait(1500);
+    EXPECT_EQ(running.process.state(), QProcess::Running);
+    QLocalSocket socket;
+    ASSERT_TRUE(program.connect(socket, 10000));
+    EXPECT_EQ(testing::ask(socket, "ping", 5000)["reply"], "pong");
+}
+
 }  // namespace
 }  // namespace hollmar

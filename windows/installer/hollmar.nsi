@@ -17,6 +17,7 @@
 ;   /UPDATE  replaces the installed copy where it is: waits for a running hollmar to end
 ;            (it closes nothing by force) and starts the game again when done
 ;   /S       NSIS's own silent mode (nothing shown)
+; A second installer started while one runs (in the same session) ends with code 3.
 Target amd64-unicode
 ManifestDPIAware true
 RequestExecutionLevel user
@@ -101,6 +102,18 @@ Function .onInit
   ${EndIf}
   ${If} $Passive == 1
     SetAutoClose true
+  ${EndIf}
+  ; One installer at a time in this session: a second one (a double click twice, an update
+  ; started while another install runs) changes nothing and ends with code 3. The mutex
+  ; lives as long as this process.
+  System::Call 'kernel32::CreateMutexW(p 0, i 0, w "Local\${PRODUCT}-installer") p .r1 ?e'
+  Pop $R9
+  ${If} $R9 == 183 ; ERROR_ALREADY_EXISTS
+    ${If} $Passive == 0
+      MessageBox MB_OK|MB_ICONINFORMATION "The ${PRODUCT} installer is already running." /SD IDOK
+    ${EndIf}
+    SetErrorLevel 3
+    Quit
   ${EndIf}
 FunctionEnd
 
