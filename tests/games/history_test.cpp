@@ -97,11 +97,13 @@ TEST(GameHistoryTest, ADamagedEntryIsReportedAndTheOthersStay) {
         "not json",
         "{}",
         "[1,2]",
-        R"({"fen":"x","moves":["e2e4"],"result":"2-0"})",
-        R"({"fen":"x","moves":["e2e9"],"result":"*"})",
-        R"({"fen":"x","moves":[],"result":"*","level":9})",
-        R"({"fen":"x","moves":[],"result":"*","mode":"puzzle"})",
-        R"({"fen":"x","moves":["e2e4"],"result":"*","notes":[{},{}]})"};
+        R"({"fen":"x","moves":"e2e4","result":"2-0"})",
+        R"({"fen":"x","moves":"e2e4 e2e9","result":"*"})",
+        R"({"fen":"x","moves":"","result":"*","level":9})",
+        R"({"fen":"x","moves":"","result":"*","mode":"puzzle"})",
+        R"({"fen":"x","moves":"e2e4","result":"*","notes":[{},{}]})",
+        R"({"fen":"x","moves":["e2e4"],"result":"*"})",
+        R"({"fen":"x","moves":"e2e4  e7e5","result":"*"})"};
     for (std::size_t i = 0; i < bad.size(); ++i)
         store.entries["hollmar.game.p0000000000000000000" + std::to_string(i)] = bad[i];
     store.entries["hollmar.game.oddly-named"] = "{}";  // not a game key at all: not listed
