@@ -103,12 +103,21 @@ std::optional<GameRecord> recordFromText(std::string_view text) {
     const auto fen = o.find("fen");
     const auto moves = o.find("moves");
     const auto result = o.find("result");
-    if (fen == o.end() || !fen->is_string() || moves == o.end() || !moves->is_string() ||
-        result == o.end() || !result->is_string())
+    if (fen == o.end() || !fen->is_string() || moves == o.end() ||
+        !(moves->is_string() || moves->is_array()) || result == o.end() || !result->is_string())
         return std::nullopt;
     r.startFen = fen->get<std::string>();
     if (r.startFen.empty() || r.startFen.size() > 200) return std::nullopt;
-    const std::string& list = moves->get_ref<const std::string&>();
+    // Records kept by the first version wrote the moves as a list of texts.
+    std::string joined;
+    if (moves->is_array()) {
+        for (const auto& m : *moves) {
+            if (!m.is_string()) return std::nullopt;
+            if (!joined.empty()) joined += ' ';
+            joined += m.get_ref<const std::string&>();
+        }
+    }
+    const std::string& list = moves->is_array() ? joined : moves->get_ref<const std::string&>();
     if (list.size() > MAX_PLIES * 6) return std::nullopt;
     std::size_t at = 0;
     while (at < list.size()) {
