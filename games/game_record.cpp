@@ -49,7 +49,15 @@ std::string recordToText(const GameRecord& r) {
     ordered o;
     o["v"] = 1;
     o["fen"] = r.startFen;
-    o["moves"] = r.moves;
+    // One text of UCI moves apart by spaces: a list of thousands of kept games reads each
+    // record whole, and one string parses far faster than a list of small ones.
+    std::string moves;
+    moves.reserve(r.moves.size() * 5);
+    for (const std::string& m : r.moves) {
+        if (!moves.empty()) moves += ' ';
+        moves += m;
+    }
+    o["moves"] = moves;
     o["result"] = r.result;
     o["end"] = r.termination;
     o["date"] = r.date;
@@ -95,17 +103,32 @@ std::optional<GameRecord> recordFromText(std::string_view text) {
     const auto fen = o.find("fen");
     const auto moves = o.find("moves");
     const auto result = o.find("result");
-    if (fen == o.end() || !fen->is_string() || moves == o.end() || !moves->is_array() ||
-        result == o.end() || !result->is_string())
+    if (fen == o.end() || !fen->is_string() || moves == o.end() ||
+        !(moves->is_string() || moves->is_array()) || result == o.end() || !result->is_string())
         return std::nullopt;
     r.startFen = fen->get<std::string>();
     if (r.startFen.empty() || r.startFen.size() > 200) return std::nullopt;
-    if (moves->size() > MAX_PLIES) return std::nullopt;
-    r.moves.reserve(moves->size());
-    for (const auto& m : *moves) {
-        if (!m.is_string() || !isUci(m.get_ref<const std::string&>())) return std::nullopt;
-        r.moves.push_back(m.get<std::string>());
+    // Records kept by the first version wrote the moves as a list of texts.
+    std::string joined;
+    if (moves->is_array()) {
+        for (const auto& m : *moves) {
+            if (!m.is_string()) return std::nullopt;
+            if (!joined.empty()) joined += ' ';
+            joined += m.get_ref<const std::string&>();
+        }
     }
+    const std::string& list = moves->is_array() ? joined : moves->get_ref<const std::string&>();
+    if (list.size() > MAX_PLIES * 6) return std::nullopt;
+    std::size_t at = 0;
+    while (at < list.size()) {
+        std::size_t end = list.find(' ', at);
+        if (end == std::string::npos) end = list.size();
+        std::string m = list.substr(at, end - at);
+        if (!isUci(m)) return std::nullopt;
+        r.moves.push_back(std::move(m));
+        at = end + 1;
+    }
+    if (r.moves.size() > MAX_PLIES) return std::nullopt;
     r.result = result->get<std::string>();
     if (!isResult(r.result)) return std::nullopt;
     if (!readText(o, "end", r.termination, 40) || !readText(o, "date", r.date, 40) ||

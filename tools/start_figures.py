@@ -112,7 +112,7 @@ def store_games(home, count=2000):
     with db:
         for i in range(count):
             record = {'v': 1, 'fen': 'rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1',
-                      'moves': moves, 'result': '1/2-1/2', 'end': 'repetition',
+                      'moves': ' '.join(moves), 'result': '1/2-1/2', 'end': 'repetition',
                       'date': '2026-12-18', 'time': '10:00', 'ms': base // 1000, 'mode': 'ai',
                       'level': 5, 'color': 0, 'eco': 'C50', 'opening': 'Italian Game: Giuoco Piano'}
             db.execute('INSERT OR REPLACE INTO kv VALUES (?, ?)',

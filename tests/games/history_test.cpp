@@ -97,11 +97,13 @@ TEST(GameHistoryTest, ADamagedEntryIsReportedAndTheOthersStay) {
         "not json",
         "{}",
         "[1,2]",
-        R"({"fen":"x","moves":["e2e4"],"result":"2-0"})",
-        R"({"fen":"x","moves":["e2e9"],"result":"*"})",
-        R"({"fen":"x","moves":[],"result":"*","level":9})",
-        R"({"fen":"x","moves":[],"result":"*","mode":"puzzle"})",
-        R"({"fen":"x","moves":["e2e4"],"result":"*","notes":[{},{}]})"};
+        R"({"fen":"x","moves":"e2e4","result":"2-0"})",
+        R"({"fen":"x","moves":"e2e4 e2e9","result":"*"})",
+        R"({"fen":"x","moves":"","result":"*","level":9})",
+        R"({"fen":"x","moves":"","result":"*","mode":"puzzle"})",
+        R"({"fen":"x","moves":"e2e4","result":"*","notes":[{},{}]})",
+        R"({"fen":"x","moves":["e2e4",4],"result":"*"})",
+        R"({"fen":"x","moves":"e2e4  e7e5","result":"*"})"};
     for (std::size_t i = 0; i < bad.size(); ++i)
         store.entries["hollmar.game.p0000000000000000000" + std::to_string(i)] = bad[i];
     store.entries["hollmar.game.oddly-named"] = "{}";  // not a game key at all: not listed
@@ -129,6 +131,10 @@ TEST(GameHistoryTest, RecordsSurviveTheirTextWithEveryField) {
     r.intro = "Intro";
     r.startFen = "4k3/8/8/8/8/8/4P3/4K3 w - - 0 1";
     EXPECT_EQ(recordFromText(recordToText(r)), r);
+    // The first version's records listed the moves one text each.
+    const auto older = recordFromText(R"({"fen":"x","moves":["e2e4","e7e5"],"result":"*"})");
+    ASSERT_TRUE(older);
+    EXPECT_EQ(older->moves, (std::vector<std::string>{"e2e4", "e7e5"}));
 }
 
 TEST(FinishedGamesTest, TurnsAFinishedGameIntoARecord) {

@@ -25,20 +25,20 @@ struct GamesScreensDeps {
     SoundPort& audio;
     const Clock& clock;
     // The board as the game shows it now: theme in force, coordinates, piece colours.
-    std::function<BoardTheme()> theme;
-    std::function<bool()> coords;
-    std::function<PieceColorSet()> pieceColors;
+    std::function<BoardTheme()> theme = {};
+    std::function<bool()> coords = {};
+    std::function<PieceColorSet()> pieceColors = {};
     // "Play from here": level index, colour 0 white, 1 black, 2 random; false when nothing
     // started. The last choices of the setup screen are its defaults.
-    std::function<bool(const std::string& fen, int level, int colour)> playFrom;
-    std::function<int()> lastLevel;
-    std::function<int()> lastColour;
+    std::function<bool(const std::string& fen, int level, int colour)> playFrom = {};
+    std::function<int()> lastLevel = {};
+    std::function<int()> lastColour = {};
     // The system's clipboard; false when it could not be written.
-    std::function<bool(const std::string& text)> copyText;
-    std::function<std::string()> pasteText;
+    std::function<bool(const std::string& text)> copyText = {};
+    std::function<std::string()> pasteText = {};
     // The system's own file dialogs (native on Windows): the chosen path, "" when cancelled.
-    std::function<std::string(const std::string& suggestedName)> askSavePath;
-    std::function<std::string()> askOpenPath;
+    std::function<std::string(const std::string& suggestedName)> askSavePath = {};
+    std::function<std::string()> askOpenPath = {};
 };
 
 class GamesScreens final : public QObject {
