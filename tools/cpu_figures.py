@@ -1,6 +1,10 @@
 """CPU of the real program over 10 s in one scenario, from /proc/<pid>/stat (utime + stime).
 
 usage: python3 tools/cpu_figures.py build/shell/hollmar <scenario>...
+  menu                                       the main menu as the program starts, the effect
+                                             off, nothing touched
+  menu-reduced menu-hidden menu-minimized    the same with the desktop asking for less
+                                             motion; the window hidden or minimised
   menu-idle menu-slide menu-flash menu-hint  leave for the menu from an idle board, during a
                                              move's slide, during the wrong-move flash of a
                                              puzzle, with the hint arrow up; then measure
@@ -8,15 +12,21 @@ usage: python3 tools/cpu_figures.py build/shell/hollmar <scenario>...
   snow snow-off snow-reduced                 snow over an idle two-player board; the effect
                                              off; the desktop asking for less motion
   snow-hidden snow-minimized                 snow, the window hidden or minimised
-  snow-menu                                  snow over the main menu
-Each scenario runs its own program in a fresh data folder, offscreen, with the debug switch
-on. With PROBES set to perf events (uprobes made with `perf probe -x <binary> --add
-name=<mangled function>`), their counts over the same 10 s are printed too.
+  snow-menu snow-setup snow-puzzles          snow over the main menu, the level setup, the
+                                             puzzle browser
+Each scenario runs its own program in a fresh data folder with the debug switch on:
+offscreen, or with XVFB=1 in a real X window on an Xvfb display the tool starts (Qt's xcb
+platform; no window manager, so "minimised" is only what the program itself knows). With
+PROBES set to perf events (uprobes made with `perf probe -x <binary> --add name=<mangled
+function>`), their counts over the same 10 s are printed too.
 
-CPU ticks on a shared machine vary by a third from run to run. With CALLGRIND=1 the program
-runs under valgrind's callgrind instead and the instructions it executes per particle frame
-are printed: a steady figure for comparing two builds (user space only: the kernel's share
-and Qt's helper-thread hand-offs do not show in it; the ticks under valgrind mean nothing).
+The figure is the processor time of the program's own threads, so a busy machine
+disturbs it less than a share of the wall clock would, yet CPU ticks on a shared machine
+still vary by a third from run to run: compare builds in alternating runs. With
+CALLGRIND=1 the program runs under valgrind's callgrind instead and the instructions it
+executes per particle frame are printed: a steady figure for comparing two builds (user
+space only: the kernel's share and Qt's helper-thread hand-offs do not show in it; the
+ticks under valgrind mean nothing).
 """
 import json, os, shutil, socket, sqlite3, subprocess, sys, tempfile, time
 
@@ -48,6 +58,8 @@ class Program:
             f.write('[KDE]\nAnimationDurationFactor=%s\n' % ('0' if reduced else '1'))
         env = dict(os.environ, HOME=home, XDG_DATA_HOME=data, XDG_CONFIG_HOME=cfg,
                    QT_QPA_PLATFORM='offscreen')
+        if X_DISPLAY:
+            env.update(DISPLAY=X_DISPLAY, QT_QPA_PLATFORM='xcb')
         command = [binary]
         self.callgrind = None
         if os.environ.get('CALLGRIND'):
@@ -120,10 +132,16 @@ def instructions(prog):
 
 
 def run(binary, scenario):
-    prog = Program(binary, reduced=scenario == 'snow-reduced')
+    prog = Program(binary, reduced=scenario.endswith('-reduced'))
     slow = 10 if prog.callgrind else 1  # valgrind runs the program many times slower
     time.sleep(3 * slow)  # start-up done
-    if scenario.startswith('menu-') or scenario == 'board-idle':
+    if scenario in ('menu', 'menu-reduced', 'menu-hidden', 'menu-minimized'):
+        prog.cmd('layer.act fx off')  # the menu alone
+        if scenario == 'menu-hidden':
+            prog.cmd('window hide')
+        elif scenario == 'menu-minimized':
+            prog.cmd('window minimize')
+    elif scenario.startswith('menu-') or scenario == 'board-idle':
         prog.cmd('layer.act fx off')  # the board alone
         if scenario == 'menu-flash':
             prog.cmd('puzzle 0 0')
@@ -152,7 +170,11 @@ def run(binary, scenario):
         prog.cmd('layer.setNow 2027-01-12')  # winter: snow
         if scenario == 'snow-off':
             prog.cmd('layer.act fx off')
-        if scenario != 'snow-menu':
+        if scenario == 'snow-setup':
+            prog.cmd('press setup')
+        elif scenario == 'snow-puzzles':
+            prog.cmd('press puzzles')
+        elif scenario != 'snow-menu':
             prog.cmd('start friend')
         if scenario == 'snow-hidden':
             prog.cmd('window hide')
@@ -194,6 +216,34 @@ def run(binary, scenario):
     prog.end()
 
 
+X_DISPLAY = None
+
+
+def start_xvfb():
+    """An Xvfb display of its own on the first free number from 90; returns the process."""
+    global X_DISPLAY
+    for n in range(90, 200):
+        if not os.path.exists('/tmp/.X%d-lock' % n) and not os.path.exists('/tmp/.X11-unix/X%d' % n):
+            break
+    xvfb = subprocess.Popen(['Xvfb', ':%d' % n, '-screen', '0', '1280x1024x24', '-nolisten', 'tcp'],
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    for _ in range(100):
+        if os.path.exists('/tmp/.X11-unix/X%d' % n):
+            break
+        time.sleep(0.1)
+    else:
+        xvfb.kill()
+        raise SystemExit('Xvfb did not start')
+    X_DISPLAY = ':%d' % n
+    return xvfb
+
+
 if __name__ == '__main__':
-    for name in sys.argv[2:]:
-        run(sys.argv[1], name)
+    xvfb = start_xvfb() if os.environ.get('XVFB') else None
+    try:
+        for name in sys.argv[2:]:
+            run(sys.argv[1], name)
+    finally:
+        if xvfb:
+            xvfb.terminate()
+            xvfb.wait()

@@ -1,8 +1,11 @@
+#include <QPaintEvent>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
 #include <functional>
 
 #include "hollmar/style/button.h"
+#include "hollmar/style/effects.h"
 #include "hollmar/style/frame.h"
 #include "kit_fixture.h"
 
@@ -222,6 +225,77 @@ TEST_F(ButtonTest, KeptPictureFollowsEveryChange) {
         EXPECT_EQ(now, snapshot(&fresh)) << "change " << i;
         EXPECT_NE(now, before) << "change " << i;
         before = now;
+    }
+}
+
+// Records what paintedRegion finds in each paint beside the paint event's own region.
+class RegionProbe : public QWidget {
+  public:
+    using QWidget::QWidget;
+    std::vector<std::pair<QRegion, QRegion>> seen;  // the event's region, paintedRegion
+
+  protected:
+    void paintEvent(QPaintEvent* e) override {
+        QPainter p(this);
+        seen.emplace_back(e->region(), paintedRegion(p));
+    }
+};
+
+// Small scattered rectangles, as moving particles repaint.
+QRegion scattered() {
+    QRegion many;
+    for (int i = 0; i < 6; ++i) many += QRect(7 + 31 * i, 3 + 11 * i, 13 + i, 9);
+    return many;
+}
+
+TEST_F(ButtonTest, PaintedRegionIsWhatThePaintCovers) {
+    QWidget window;
+    window.resize(300, 200);
+    auto* probe = new RegionProbe(&window);
+    probe->setGeometry(30, 20, 240, 150);
+    window.show();
+    QCoreApplication::processEvents();
+    // Through the window's backing store, the widget away from the window's corner ...
+    probe->seen.clear();
+    probe->repaint(scattered());
+    ASSERT_EQ(probe->seen.size(), 1u);
+    EXPECT_EQ(probe->seen[0].first, scattered());
+    EXPECT_EQ(probe->seen[0].second, scattered());
+    // ... and rendered into a picture at two device pixels per logical pixel.
+    QImage img(600, 400, QImage::Format_ARGB32_Premultiplied);
+    img.setDevicePixelRatio(2);
+    probe->seen.clear();
+    probe->render(&img, QPoint(), scattered());
+    ASSERT_EQ(probe->seen.size(), 1u);
+    EXPECT_EQ(probe->seen[0].second, scattered());
+}
+
+// Under a region of many rectangles the kept picture is copied a rectangle at a time: the
+// pixels inside must be those of the whole picture, the ones outside untouched.
+TEST_F(ButtonTest, KeptPictureUnderManyRectanglesMatchesTheWholePicture) {
+    Button* b = make(Gold);
+    b->setSecondLine("8 levels");
+    for (double dpr : {1.0, 2.0}) {
+        SCOPED_TRACE(dpr);
+        auto picture = [&](const QRegion& region) {
+            QImage img(devicePixels(b->size(), dpr), QImage::Format_ARGB32_Premultiplied);
+            img.setDevicePixelRatio(dpr);
+            img.fill(Qt::transparent);
+            // render() puts the region's top-left corner at the offset given.
+            b->render(&img, region.boundingRect().topLeft(), region);
+            return img;
+        };
+        const QImage whole = picture(QRegion());
+        const QImage part = picture(scattered());
+        int inside = 0, wrong = 0;
+        for (int y = 0; y < whole.height(); ++y)
+            for (int x = 0; x < whole.width(); ++x) {
+                const bool in = scattered().contains(QPoint(int(x / dpr), int(y / dpr)));
+                inside += in;
+                wrong += part.pixel(x, y) != (in ? whole.pixel(x, y) : 0u);
+            }
+        EXPECT_GT(inside, 500 * dpr * dpr);
+        EXPECT_EQ(wrong, 0);
     }
 }
 

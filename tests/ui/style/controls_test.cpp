@@ -1,4 +1,6 @@
+#include <QPaintEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -113,6 +115,101 @@ TEST_F(ControlsTest, PieceStageBobsWithStaggeredStarts) {
     advance(200);
     EXPECT_NEAR(stage.pieceOffset(2), -6, 1e-9);
     EXPECT_NEAR(stage.pieceOffset(0), bobOffset(1600), 1e-9);
+}
+
+// The regions of the paints that reach a widget.
+class PaintLog : public QObject {
+  public:
+    explicit PaintLog(QWidget* w) { w->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) regions.push_back(static_cast<QPaintEvent*>(e)->region());
+        return false;
+    }
+    std::vector<QRegion> regions;
+};
+
+// The first row from the top where column x shows colour c.
+int topRowOf(const QImage& img, int x, QColor c) {
+    for (int y = 0; y < img.height(); ++y)
+        if (img.pixelColor(x, y) == c) return y;
+    return -1;
+}
+
+TEST_F(ControlsTest, PieceStagePaintsOnlyWhereAPieceMovedByAWholePixel) {
+    // Solid squares at twice the drawn size, as the game's pictures are.
+    auto square = [](QColor c, int side) {
+        QImage img(side, side, QImage::Format_ARGB32_Premultiplied);
+        img.fill(c);
+        return img;
+    };
+    const QColor colours[3] = {Qt::red, Qt::green, Qt::blue};
+    QWidget window;
+    window.resize(400, 200);
+    auto* stage = new PieceStage(
+        kit, {square(colours[0], 128), square(colours[1], 168), square(colours[2], 128)}, &window);
+    stage->setGeometry(window.rect());
+    PaintLog log(stage);
+    window.show();
+    QCoreApplication::processEvents();
+    double rest[3];
+    QRegion reach[3];  // where each picture can be over a whole bob
+    for (int i = 0; i < 3; ++i) {
+        rest[i] = stage->pieceRect(i).top();
+        reach[i] = stage->pictureRect(i).toAlignedRect().adjusted(0, -7, 0, 0);
+    }
+
+    // What the window shows (the backing store, partial repaints included) has each piece
+    // where the bob puts it, to the nearest pixel.
+    auto checkShown = [&] {
+        const QImage shown = window.screen()->grabWindow(window.winId()).toImage();
+        for (int i = 0; i < 3; ++i) {
+            SCOPED_TRACE(i);
+            const QRectF piece = stage->pieceRect(i);
+            EXPECT_NEAR(piece.top(), rest[i] + stage->pieceOffset(i), 0.5 + 1e-9);
+            EXPECT_EQ(topRowOf(shown, int(piece.center().x()), colours[i]), int(piece.top()));
+        }
+    };
+    log.regions.clear();
+    const int frames = int(BOB_MS / StyleKit::FRAME_MS);
+    for (int f = 0; f < frames; ++f) {
+        advance(StyleKit::FRAME_MS);
+        QCoreApplication::processEvents();
+        if (f % 8 == 0) checkShown();
+    }
+    checkShown();
+    // A bob cycle raises each piece 6 px and lowers it again: at most 36 paints, not one
+    // a frame, each over the pieces that moved (never all three at once).
+    EXPECT_GE(log.regions.size(), 12u);
+    EXPECT_LE(log.regions.size(), 36u);
+    auto area = [](const QRegion& r) {
+        int a = 0;
+        for (const QRect& rect : r) a += rect.width() * rect.height();
+        return a;
+    };
+    for (const QRegion& r : log.regions) {
+        EXPECT_TRUE(r.subtracted(reach[0] + reach[1] + reach[2]).isEmpty());
+        EXPECT_LE(area(r), area(reach[0]) + area(reach[1]));
+    }
+
+    // Hidden or minimised, nothing stays scheduled; shown again, the pieces are where the
+    // bob is now and move on.
+    window.hide();
+    advance(BOB_MS);
+    EXPECT_EQ(clock.pending(), 0u);
+    advance(500);
+    window.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(clock.pending(), 1u);
+    checkShown();
+    window.showMinimized();
+    advance(BOB_MS);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(clock.pending(), 0u);
+    advance(700);
+    window.showNormal();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(clock.pending(), 1u);
+    checkShown();
 }
 
 // Paragraphs are laid out once and kept; each thing that changes the layout or its

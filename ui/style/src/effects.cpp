@@ -1,5 +1,6 @@
 #include "hollmar/style/effects.h"
 
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPathStroker>
 #include <QRegion>
@@ -229,6 +230,51 @@ void drawCovering(QPainter& p, const QRegion& region, const QImage& image, doubl
     for (const QRect& r : region)
         p.drawImage(QRectF(r), image,
                     QRectF(r.x() * dpr, r.y() * dpr, r.width() * dpr, r.height() * dpr));
+}
+
+void drawInRegion(QPainter& p, const QRegion& region, QPointF at, const QImage& image) {
+    if (region.rectCount() <= 1) {
+        p.drawImage(at, image);
+        return;
+    }
+    const double dpr = image.devicePixelRatio();
+    const QRectF bounds(at, image.deviceIndependentSize());
+    for (const QRect& r : region) {
+        const QRectF part = bounds.intersected(QRectF(r));
+        if (part.isEmpty()) continue;
+        p.drawImage(part, image, QRectF((part.topLeft() - at) * dpr, part.size() * dpr));
+    }
+}
+
+QRegion paintedRegion(const QPainter& p) {
+    const QPaintEngine* engine = p.paintEngine();
+    if (!engine) return {};
+    // The system clip is the paint event's region in device pixels.
+    const QRegion device = engine->systemClip();
+    if (device.isEmpty()) return {};
+    bool invertible = false;
+    const QTransform toLogical = p.deviceTransform().inverted(&invertible);
+    if (!invertible || toLogical.type() > QTransform::TxScale || toLogical.m11() <= 0 ||
+        toLogical.m22() <= 0)
+        return {};
+    // Each device rectangle in whole logical pixels, grown where it falls between them.
+    // Mapped exactly (a whole ratio: what a widget's region becomes), the rectangles stay
+    // apart and in order, so they make the region as they are.
+    std::vector<QRect> rects;
+    rects.reserve(std::size_t(device.rectCount()));
+    bool exact = true;
+    for (const QRect& r : device) {
+        const QRectF mapped = toLogical.mapRect(QRectF(r));
+        rects.push_back(mapped.toAlignedRect());
+        exact = exact && QRectF(rects.back()) == mapped;
+    }
+    QRegion logical;
+    if (exact) {
+        logical.setRects(rects.data(), int(rects.size()));
+    } else {
+        for (const QRect& r : rects) logical += r;
+    }
+    return logical;
 }
 
 }  // namespace hollmar::style

@@ -1,6 +1,8 @@
 #include "hollmar/style/elements.h"
 
+#include <QEvent>
 #include <QLinearGradient>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
@@ -115,7 +117,11 @@ void Pill::paintEvent(QPaintEvent*) {
 
 namespace {
 const QMargins STAGE_OVERFLOW(20, 10, 20, 16);
-}
+const ShadowSpec PIECE_SHADOW{QPointF(0, 8), 10, 0, rgba(0, 0, 0, 0.45)};
+constexpr double PIECE_SIDES[3] = {PieceStage::SIDE, PieceStage::MIDDLE, PieceStage::SIDE};
+// The bob moves well under a device pixel in this time, so stepping by it finds every move.
+constexpr double SEARCH_STEP_MS = 16;
+}  // namespace
 
 PieceStage::PieceStage(StyleKit& kit, std::vector<QImage> pieces, QWidget* parent)
     : QWidget(parent), kit_(kit), pieces_(std::move(pieces)), start_(kit.now()) {
@@ -125,46 +131,163 @@ PieceStage::PieceStage(StyleKit& kit, std::vector<QImage> pieces, QWidget* paren
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
+PieceStage::~PieceStage() {
+    if (pending_) kit_.scheduler().cancel(pending_);
+}
+
 double PieceStage::pieceOffset(int i) const {
     return bobOffset(kit_.now() - start_ - i * BOB_STAGGER_MS);
+}
+
+int PieceStage::stepAt(int i, double t) const {
+    return int(std::lround(bobOffset(t - start_ - i * BOB_STAGGER_MS) * devicePixelRatioF()));
 }
 
 QSize PieceStage::sizeHint() const {
     return QSize(int(2 * SIDE + MIDDLE + 2 * GAP), int(MIDDLE + BELOW));
 }
 
-void PieceStage::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
-    const QRectF box = QRectF(rect()).marginsRemoved(QMarginsF(STAGE_OVERFLOW));
-    const double sizes[3] = {SIDE, MIDDLE, SIDE};
+QRectF PieceStage::pieceRect(int i) const {
     const double dpr = devicePixelRatioF();
-    if (shadows_.empty() || shadowDpr_ != dpr) {
-        shadows_.clear();
-        for (int i = 0; i < 3; ++i) {
-            const QImage& img = pieces_[std::size_t(i)];
-            QImage scaled;
-            if (!img.isNull()) {
-                scaled = img.scaled(QSize(int(sizes[i] * dpr), int(sizes[i] * dpr)),
-                                    Qt::KeepAspectRatio, Qt::SmoothTransformation);
-                scaled.setDevicePixelRatio(dpr);
-            }
-            shadows_.push_back(
-                makeShadow(scaled, QPointF(0, 0), {QPointF(0, 8), 10, 0, rgba(0, 0, 0, 0.45)}));
-        }
-        shadowDpr_ = dpr;
-    }
+    const QRectF box = QRectF(rect()).marginsRemoved(QMarginsF(STAGE_OVERFLOW));
     double x = box.center().x() - (2 * SIDE + MIDDLE + 2 * GAP) / 2;
-    const double bottom = box.top() + MIDDLE;
+    for (int j = 0; j < i; ++j) x += PIECE_SIDES[j] + GAP;
+    const double top = box.top() + MIDDLE - PIECE_SIDES[i];
+    // On whole device pixels, so the picture is copied as it is, never resampled.
+    return QRectF(std::round(x * dpr) / dpr, (std::round(top * dpr) + steps_[i]) / dpr,
+                  PIECE_SIDES[i], PIECE_SIDES[i]);
+}
+
+QRectF PieceStage::pictureRectAt(int i, int step) const {
+    const ShadowImage& pic = pictures_.empty() ? ShadowImage{} : pictures_[std::size_t(i)];
+    if (pic.isNull()) return {};
+    const double dpr = pic.image.devicePixelRatio();
+    const QRectF piece = pieceRect(i);
+    return QRectF(piece.topLeft() + pic.topLeft + QPointF(0, (step - steps_[i]) / dpr),
+                  pic.image.deviceIndependentSize());
+}
+
+QRectF PieceStage::pictureRect(int i) const {
+    return pictureRectAt(i, steps_[i]);
+}
+
+void PieceStage::makePictures(double dpr) {
+    pictures_.clear();
     for (int i = 0; i < 3; ++i) {
-        const QPointF at(x, bottom - sizes[i] + pieceOffset(i));
-        ShadowImage s = shadows_[std::size_t(i)];
-        s.topLeft += at;
-        drawShadow(p, s);
-        drawImageIn(p, pieces_[std::size_t(i)], QRectF(at, QSizeF(sizes[i], sizes[i])));
-        x += sizes[i] + GAP;
+        const QImage& img = pieces_[std::size_t(i)];
+        if (img.isNull()) {
+            pictures_.emplace_back();
+            continue;
+        }
+        const int side = int(std::lround(PIECE_SIDES[i] * dpr));
+        QImage scaled = img.scaled(QSize(side, side), Qt::KeepAspectRatio, Qt::SmoothTransformation)
+                            .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        // The shadow with the piece over it, composed in device pixels.
+        const double margin = std::ceil((1.5 * PIECE_SHADOW.blur + 2) * dpr);
+        const QPoint pieceAt(int(margin), int(margin - std::lround(PIECE_SHADOW.offset.y() * dpr)));
+        scaled.setDevicePixelRatio(dpr);
+        ShadowImage shadow = makeShadow(scaled, QPointF(0, 0), PIECE_SHADOW);
+        QImage picture = shadow.image;
+        picture.setDevicePixelRatio(1);
+        scaled.setDevicePixelRatio(1);
+        {
+            QPainter p(&picture);
+            p.drawImage(pieceAt, scaled);
+        }
+        picture.setDevicePixelRatio(dpr);
+        pictures_.push_back({picture, QPointF(-pieceAt.x() / dpr, -pieceAt.y() / dpr)});
     }
-    kit_.animate(this);
+    pictureDpr_ = dpr;
+}
+
+bool PieceStage::windowAway() const {
+    const QWidget* top = window();
+    return !top->isVisible() || top->isMinimized();
+}
+
+void PieceStage::showEvent(QShowEvent*) {
+    QWidget* top = window();
+    if (top != this && top != watchedWindow_) {
+        if (watchedWindow_) watchedWindow_->removeEventFilter(this);
+        watchedWindow_ = top;
+        top->installEventFilter(this);
+    }
+}
+
+bool PieceStage::eventFilter(QObject* watched, QEvent* event) {
+    // Back from minimised: paint, which sets the pieces where they are now and moves on.
+    if (watched == watchedWindow_ && event->type() == QEvent::WindowStateChange && !pending_ &&
+        isVisible() && !windowAway())
+        update();
+    return QWidget::eventFilter(watched, event);
+}
+
+void PieceStage::scheduleMove() {
+    if (pending_) return;
+    // The next time a piece stands on another device pixel: found in steps, then narrowed.
+    const double t0 = kit_.now();
+    auto moved = [this](double t) {
+        for (int i = 0; i < 3; ++i)
+            if (stepAt(i, t) != steps_[i]) return true;
+        return false;
+    };
+    double before = t0, after = t0 + BOB_MS;
+    for (double t = t0 + SEARCH_STEP_MS; t < t0 + BOB_MS; t += SEARCH_STEP_MS) {
+        if (moved(t)) {
+            after = t;
+            break;
+        }
+        before = t;
+    }
+    while (after - before > 0.5) {
+        const double mid = (before + after) / 2;
+        (moved(mid) ? after : before) = mid;
+    }
+    pending_ =
+        kit_.scheduler().after(std::max(1.0, after - t0), [self = QPointer<PieceStage>(this)] {
+            if (self) self->move();
+        });
+}
+
+void PieceStage::move() {
+    pending_ = 0;
+    // Hidden or minimised: nothing runs until the stage is painted again.
+    if (!isVisible() || windowAway()) return;
+    const double t = kit_.now();
+    for (int i = 0; i < 3; ++i) {
+        const int step = stepAt(i, t);
+        if (step == steps_[i]) continue;
+        const QRectF was = pictureRect(i);
+        const QRectF now = pictureRectAt(i, step);
+        steps_[i] = step;
+        if (!was.isNull()) update(was.united(now).toAlignedRect());
+    }
+    scheduleMove();
+}
+
+void PieceStage::paintEvent(QPaintEvent* event) {
+    QPainter p(this);
+    const double dpr = devicePixelRatioF();
+    if (pictures_.empty() || pictureDpr_ != dpr) makePictures(dpr);
+    if (!pending_) {
+        // Nothing has been moving the pieces (the first paint, or back from hidden or
+        // minimised): they go where they are now, and move on from there.
+        const double t = kit_.now();
+        bool moved = false;
+        for (int i = 0; i < 3; ++i) {
+            const int step = stepAt(i, t);
+            moved = moved || step != steps_[i];
+            steps_[i] = step;
+        }
+        if (moved && !event->region().contains(rect())) update();
+        scheduleMove();
+    }
+    for (int i = 0; i < 3; ++i) {
+        const ShadowImage& pic = pictures_[std::size_t(i)];
+        const QRectF r = pictureRect(i);
+        if (!pic.isNull() && event->region().intersects(r.toAlignedRect()))
+            drawInRegion(p, event->region(), r.topLeft(), pic.image);
+    }
 }
 
 // ---- LevelRow -------------------------------------------------------------------------

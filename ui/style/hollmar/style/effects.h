@@ -73,6 +73,15 @@ void paintFiltered(QPainter& p, QSizeF size, double dpr, double brightness, doub
 // to helper threads, at many times the cost.
 void drawCovering(QPainter& p, const QRegion& region, const QImage& image, double dpr);
 
+// The same for an image anywhere: drawn with its top-left corner at `at` (logical pixels, at
+// the image's own ratio), only under `region`, a rectangle at a time when the region has
+// many. An empty region draws it whole.
+void drawInRegion(QPainter& p, const QRegion& region, QPointF at, const QImage& image);
+
+// What the painter is painting now (a paint event's region), in its logical coordinates;
+// empty when it is not known (then everything may be painted).
+QRegion paintedRegion(const QPainter& p);
+
 // A widget's picture kept while what it shows stays the same. A widget that repaints only
 // because something above it moves (the particles over the game) draws the kept picture
 // instead of painting itself afresh. The key names everything the picture shows besides
@@ -81,7 +90,8 @@ class KeptPicture {
   public:
     // Draws the picture for `key` at (0, 0) at the given opacity, painting it with
     // paint(QPainter&) first (and filtering its colours as filterColors does) when the key,
-    // the size, the ratio or the filter changed.
+    // the size, the ratio or the filter changed. Only what the painter is painting is
+    // copied (see drawInRegion).
     template <class PaintFn>
     void draw(QPainter& p, QSize size, double dpr, const QString& key, double opacity,
               PaintFn paint, double brightness = 1, double saturation = 1);

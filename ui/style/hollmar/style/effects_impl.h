@@ -45,7 +45,7 @@ void KeptPicture::draw(QPainter& p, QSize size, double dpr, const QString& key, 
     }
     p.save();
     p.setOpacity(p.opacity() * opacity);
-    p.drawImage(QPointF(0, 0), image_);
+    drawInRegion(p, paintedRegion(p), QPointF(0, 0), image_);
     p.restore();
 }
 

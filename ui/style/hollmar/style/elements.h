@@ -1,6 +1,8 @@
 #pragma once
 #include <QImage>
+#include <QPointer>
 #include <QWidget>
+#include <cstdint>
 #include <vector>
 
 #include "hollmar/style/action_control.h"
@@ -43,25 +45,47 @@ class Pill : public QWidget {
 };
 
 // The main menu's row of bobbing pieces: the middle one larger, each on a soft shadow.
+// Each piece is drawn once with its shadow into a picture at the display's pixel density,
+// and the pictures are moved: they stand on whole device pixels, a frame is painted only
+// when a piece has moved by one, and only over that piece. Nothing runs while the window
+// is hidden or minimised.
 class PieceStage : public QWidget {
     Q_OBJECT
   public:
     static constexpr double SIDE = 64, MIDDLE = 84, GAP = 6, BELOW = 12, ABOVE = 4;
     PieceStage(StyleKit& kit, std::vector<QImage> pieces, QWidget* parent = nullptr);
+    ~PieceStage() override;
     // Bob offset of piece i (0..2) at the kit's clock; piece i starts 0.2 s after i - 1.
     double pieceOffset(int i) const;
+    // Where piece i's picture stands now, in logical pixels (its top-left corner, shadow
+    // included) and the piece's own square within the widget.
+    QRectF pictureRect(int i) const;
+    QRectF pieceRect(int i) const;
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
   protected:
     void paintEvent(QPaintEvent*) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent*) override;
 
   private:
+    // The piece's bob at time t in whole device pixels.
+    int stepAt(int i, double t) const;
+    void makePictures(double dpr);
+    QRectF pictureRectAt(int i, int step) const;
+    void scheduleMove();
+    void move();
+    bool windowAway() const;
+
     StyleKit& kit_;
     std::vector<QImage> pieces_;
-    std::vector<ShadowImage> shadows_;
+    std::vector<ShadowImage> pictures_;  // piece and shadow; topLeft from the piece's corner
     double start_;
-    double shadowDpr_ = 0;
+    double pictureDpr_ = 0;
+    int steps_[3] = {0, 0, 0};   // device pixels each piece stands raised, as painted
+    std::uint64_t pending_ = 0;  // the scheduled move
+    QPointer<QWidget> watchedWindow_;
 };
 
 // One level of the setup list: number disc, name, second line, tick when won.
