@@ -88,7 +88,7 @@ std::optional<bool> reducedMotionFromGsettings(std::string_view output) {
 
 #ifdef _WIN32
 // Windows reads its setting in windows/reduced_motion.cpp (no Qt needed there), at once.
-void readReducedMotion(QObject*, std::function<void(bool)> answer) {
+void readReducedMotion(QObject*, std::function<void(bool)> answer, int) {
     answer(prefersReducedMotion());
 }
 #else
@@ -110,7 +110,7 @@ std::optional<bool> kdeReducedMotion() {
 
 }  // namespace
 
-void readReducedMotion(QObject* context, std::function<void(bool)> answer) {
+void readReducedMotion(QObject* context, std::function<void(bool)> answer, int waitMs) {
     if (const auto v = kdeReducedMotion()) {
         answer(*v);
         return;
@@ -143,7 +143,7 @@ void readReducedMotion(QObject* context, std::function<void(bool)> answer) {
                      [finish](QProcess::ProcessError error) {
                          if (error == QProcess::FailedToStart) finish({});
                      });
-    QTimer::singleShot(GSETTINGS_WAIT_MS, process, [process, finish] {
+    QTimer::singleShot(waitMs, process, [process, finish] {
         process->kill();
         finish({});
     });

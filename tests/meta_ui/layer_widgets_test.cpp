@@ -357,15 +357,23 @@ TEST(QtMetaSurface, TheEffectWaitsForTheDesktopsAnswerOnMotion) {
     WebService web{"https://service.test", "https://site.test", "https://share.test/send"};
     std::function<void(bool)> answer;
     QObject* asked = nullptr;
-    QtMetaSurface surface{QtMetaSurfaceDeps{rig.kit, rig.window, rig.clock, [] { return 0.5; },
+    int asks = 0;
+    QtMetaSurface surface{QtMetaSurfaceDeps{rig.kit,
+                                            rig.window,
+                                            rig.clock,
+                                            [] { return 0.5; },
                                             [&](QObject* context, std::function<void(bool)> a) {
+                                                ++asks;
                                                 asked = context;
                                                 answer = std::move(a);
                                             },
-                                            {}, nullptr, nullptr}};
+                                            {},
+                                            nullptr,
+                                            nullptr}};
     meta::MetaController layer(meta::MetaDeps{store, rig.clock, date, nullptr, web, surface});
     layer.init(meta::testing::hollmarOptions());
-    ASSERT_TRUE(answer) << "asked once, while the layer starts";
+    EXPECT_EQ(asks, 1) << "asked once, while the layer starts";
+    ASSERT_TRUE(answer);
     EXPECT_EQ(asked, surface.ambient());
     EXPECT_FALSE(surface.ambient()->running());
     rig.clock.advance(500);
@@ -373,6 +381,12 @@ TEST(QtMetaSurface, TheEffectWaitsForTheDesktopsAnswerOnMotion) {
     answer(false);
     EXPECT_EQ(surface.ambient()->kind(), "snow");
     EXPECT_TRUE(surface.ambient()->running());
+    // Its answer stands: views opened and closed and time passing ask nothing more.
+    layer.open("daily");
+    layer.close();
+    rig.clock.advance(2000);
+    EXPECT_GT(surface.ambient()->frames(), 0u);
+    EXPECT_EQ(asks, 1);
 }
 
 TEST(QtMetaSurface, PanelFollowsTheControllerAndItsViewBuilder) {

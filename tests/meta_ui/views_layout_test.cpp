@@ -147,9 +147,11 @@ TEST_F(ViewsTest, AnActionKeepsTheReadingPlaceWhileOpeningOrATabStartsAtTheTop) 
     layer.wallet()->give(meta::Reward::ofGems(100000));
 
     QScrollBar* bar = surface.panel()->scrollArea()->verticalScrollBar();
+    // Half-way down: a view that jumped to its end or its top would be told from one that
+    // kept its place.
     auto scrollDown = [&] {
-        EXPECT_GT(bar->maximum(), 0) << "the view scrolls in this window";
-        bar->setValue(bar->maximum());
+        EXPECT_GT(bar->maximum(), 100) << "the view scrolls in this window";
+        bar->setValue(bar->maximum() / 2);
         return bar->value();
     };
     // Claims far down the track.
@@ -162,8 +164,7 @@ TEST_F(ViewsTest, AnActionKeepsTheReadingPlaceWhileOpeningOrATabStartsAtTheTop) 
         surface.act("claim", claim);
         ASSERT_EQ(int(layer.wallet()->claimable(layer.season()->key, layer.track()).size()),
                   claimable - 1);
-        EXPECT_EQ(bar->value(), std::min(place, bar->maximum()));
-        EXPECT_GT(bar->value(), 0);
+        EXPECT_EQ(bar->value(), place);
     }
     layer.open("season");
     EXPECT_EQ(bar->value(), 0) << "opening a view starts at its top";
@@ -178,12 +179,11 @@ TEST_F(ViewsTest, AnActionKeepsTheReadingPlaceWhileOpeningOrATabStartsAtTheTop) 
     ASSERT_GE(shopLooks.size(), 2u);
     surface.act("buy", QString::fromStdString(shopLooks.back()));
     ASSERT_TRUE(layer.wallet()->owns(shopLooks.back()));
-    EXPECT_EQ(bar->value(), std::min(place, bar->maximum()));
+    EXPECT_EQ(bar->value(), place);
     place = scrollDown();
     surface.act("equip", "supporter-pieces");
     EXPECT_EQ(layer.wallet()->record().eq.at("pieces"), "supporter-pieces");
-    EXPECT_EQ(bar->value(), std::min(place, bar->maximum()));
-    EXPECT_GT(bar->value(), 0);
+    EXPECT_EQ(bar->value(), place);
 
     // Another tab is another page.
     surface.act("tab", "season");

@@ -95,27 +95,33 @@ TEST(ReducedMotion, AskedWithoutWaiting) {
         f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     };
     QObject context;
+    // A shell script starting on a loaded machine may take seconds: the tools that answer
+    // get far longer than that, the one that hangs a short time against its minute.
     const struct {
         const char* what;
         QByteArray script;
+        int waitMs;
         bool reduced;
     } cases[] = {
-        {"animations off", "echo false\n", true},
-        {"animations on", "echo true\n", false},
-        {"no such schema", "echo 'No such schema' >&2; exit 1\n", false},
-        {"a tool that hangs", "exec /bin/sleep 10\n", false},
+        {"animations off", "echo false\n", 30000, true},
+        {"animations on", "echo true\n", 30000, false},
+        {"no such schema", "echo 'No such schema' >&2; exit 1\n", 30000, false},
+        {"a tool that hangs", "exec /bin/sleep 60\n", 300, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         tool(c.script);
         int answers = 0;
         bool reduced = !c.reduced;
-        readReducedMotion(&context, [&](bool on) {
-            ++answers;
-            reduced = on;
-        });
+        readReducedMotion(
+            &context,
+            [&](bool on) {
+                ++answers;
+                reduced = on;
+            },
+            c.waitMs);
         EXPECT_EQ(answers, 0) << "the caller does not wait for the tool";
-        EXPECT_TRUE(QTest::qWaitFor([&] { return answers > 0; }, 3000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return answers > 0; }, 40000));
         QTest::qWait(50);
         EXPECT_EQ(answers, 1);
         EXPECT_EQ(reduced, c.reduced);

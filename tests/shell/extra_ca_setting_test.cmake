@@ -1,7 +1,9 @@
 # Configures the project afresh with HOLLMAR_EXTRA_CA_FILE set, as in a folder once used for
 # testing against a local service, and checks that only hollmar-local can see that CA: no
-# header but its own holds the certificate (so not the settings header every program
-# compiles), and no compile command but its main()'s includes the folder of that header.
+# file of the configured folder but its own header holds the certificate's text (not the
+# settings header every program compiles, a generated source, a compile definition in the
+# compile commands or the build rules), and no compile command but its main()'s includes
+# the folder of that header.
 #   cmake -DSOURCE=<repository> -DWORK=<scratch folder> -P extra_ca_setting_test.cmake
 if(NOT SOURCE OR NOT WORK)
   message(FATAL_ERROR "usage: cmake -DSOURCE=<repository> -DWORK=<folder> -P ${CMAKE_CURRENT_LIST_FILE}")
@@ -20,18 +22,24 @@ if(NOT result EQUAL 0)
 endif()
 
 set(local_header "${WORK}/build/shell/local/local_ca.h")
-file(GLOB_RECURSE headers "${WORK}/build/*.h" "${WORK}/build/*.hpp" "${WORK}/build/*.inc")
+# Every file the configuration wrote (generated headers and sources, the build rules, the
+# compile commands with their definitions), so a copy of the certificate anywhere but in
+# hollmar-local's own header is found whatever its form.
+file(GLOB_RECURSE generated LIST_DIRECTORIES false "${WORK}/build/*")
+list(LENGTH generated searched)
+if(searched LESS 10 OR NOT EXISTS "${WORK}/build/compile_commands.json")
+  message(FATAL_ERROR "the configured folder ${WORK}/build holds ${searched} files and no compile commands")
+endif()
 set(found_local FALSE)
-foreach(header IN LISTS headers)
-  file(READ "${header}" text)
-  string(FIND "${text}" "${marker}" at)
-  if(at EQUAL -1)
+foreach(file IN LISTS generated)
+  file(STRINGS "${file}" lines REGEX "${marker}")
+  if(NOT lines)
     continue()
   endif()
-  if(header STREQUAL local_header)
+  if(file STREQUAL local_header)
     set(found_local TRUE)
   else()
-    message(SEND_ERROR "the extra CA is in ${header}, which programs other than hollmar-local compile")
+    message(SEND_ERROR "the extra CA is in ${file}, which is not hollmar-local's own header")
   endif()
 endforeach()
 if(NOT found_local)

@@ -7,7 +7,9 @@
 #include <QImage>
 #include <QPixmap>
 #include <QtEndian>
+#include <algorithm>
 
+#include "hollmar/resources/resources.h"
 #include "hollmar/shell/app_icon.h"
 
 namespace {
@@ -52,26 +54,50 @@ TEST(IconGroup, HoldsSevenSizesAt32Bits) {
     }
 }
 
+// A packaged picture as the program decodes it.
+QImage packaged(const char* path) {
+    const auto r = hollmar::loadResource(path);
+    if (!r) return {};
+    QPixmap p;
+    p.loadFromData(reinterpret_cast<const uchar*>(r->bytes.data()), uint(r->bytes.size()), "PNG");
+    return p.toImage().convertToFormat(QImage::Format_ARGB32);
+}
+
+// Pixels in which two images of one size differ (all of them when the sizes differ).
+qsizetype differing(const QImage& a, const QImage& b) {
+    if (a.size() != b.size())
+        return qsizetype(std::max(a.width() * a.height(), b.width() * b.height()));
+    qsizetype n = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) n += a.pixel(x, y) != b.pixel(x, y);
+    return n;
+}
+
+// The two packaged pictures are shown as they are at their own sizes, and a small size is
+// the smaller picture scaled down (the large one is not decoded for the small icons).
 TEST(ProgramIcon, EverySizeFromThePackagedPictures) {
+    const QImage small = packaged("/icon-192.png"), large = packaged("/icon-512.png");
+    ASSERT_EQ(small.size(), QSize(192, 192));
+    ASSERT_EQ(large.size(), QSize(512, 512));
+    ASSERT_GT(differing(small.scaled(512, 512), large), 0) << "the two pictures are not one scaled";
+
     const QIcon icon = hollmar::programIcon();
     EXPECT_EQ(icon.availableSizes(), (QList<QSize>{QSize(192, 192), QSize(512, 512)}));
-    QImage small, large;
-    for (const int side : {16, 32, 192, 256, 512}) {
+    const auto shown = [&](int side) {
+        return icon.pixmap(QSize(side, side), 1.0).toImage().convertToFormat(QImage::Format_ARGB32);
+    };
+    const auto scaledFrom = [](const QImage& picture, int side) {
+        return QPixmap::fromImage(picture)
+            .scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+            .toImage()
+            .convertToFormat(QImage::Format_ARGB32);
+    };
+    EXPECT_EQ(differing(shown(192), small), 0);
+    EXPECT_EQ(differing(shown(512), large), 0);
+    EXPECT_EQ(differing(shown(32), scaledFrom(small, 32)), 0);
+    for (const int side : {16, 256}) {
         SCOPED_TRACE(side);
-        const QPixmap p = icon.pixmap(QSize(side, side), 1.0);
-        ASSERT_FALSE(p.isNull());
-        EXPECT_EQ(p.size(), QSize(side, side));
-        if (side == 192) small = p.toImage();
-        if (side == 512) large = p.toImage();
-    }
-    // Both pictures show the same icon: alike at the same places.
-    for (const QPointF at : {QPointF(0.5, 0.5), QPointF(0.3, 0.6), QPointF(0.7, 0.35)}) {
-        const QColor a = small.pixelColor((at * 192).toPoint());
-        const QColor b = large.pixelColor((at * 512).toPoint());
-        EXPECT_LT(std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) +
-                      std::abs(a.blue() - b.blue()),
-                  60)
-            << at.x() << "," << at.y();
+        EXPECT_EQ(shown(side).size(), QSize(side, side));
     }
 }
 

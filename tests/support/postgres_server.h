@@ -16,6 +16,8 @@
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -86,23 +88,34 @@ class PostgresServer {
                 return;
             }
         }
-        const int port = freePort();
         if (!run(bin("initdb") + " -D " + data() +
                  " -A trust -U hollmar -E UTF8 --no-sync >" + (folder_ / "initdb.log").string() +
                  " 2>&1")) {
             why_ = "initdb failed (see " + (folder_ / "initdb.log").string() + ")";
             return;
         }
-        const std::string options = "-p " + std::to_string(port) + " -k " + folder_.string() +
-                                    " -c listen_addresses=127.0.0.1 -c fsync=off"
-                                    " -c synchronous_commit=off -c full_page_writes=off"
-                                    " -c max_connections=200";
-        if (!run(bin("pg_ctl") + " -D " + data() + " -o '" + options + "' -l " +
-                 (folder_ / "server.log").string() + " -w -t 60 start >/dev/null")) {
-            why_ = "pg_ctl start failed (see " + (folder_ / "server.log").string() + ")";
-            return;
+        // The server cannot be handed a bound socket, only a number: between looking for a
+        // free one and the server binding it, another program starting at the same time
+        // (the suites run side by side) may take it. Then it fails to start and tries
+        // another number.
+        for (int attempt = 1;; ++attempt) {
+            const int port = freePort();
+            const std::string log = (folder_ / "server.log").string();
+            std::filesystem::remove(log, ec);  // what this attempt says, only
+            const std::string options = "-p " + std::to_string(port) + " -k " + folder_.string() +
+                                        " -c listen_addresses=127.0.0.1 -c fsync=off"
+                                        " -c synchronous_commit=off -c full_page_writes=off"
+                                        " -c max_connections=200";
+            if (run(bin("pg_ctl") + " -D " + data() + " -o '" + options + "' -l " + log +
+                    " -w -t 60 start >/dev/null")) {
+                port_ = port;
+                return;
+            }
+            if (attempt == 5 || !portTaken(log)) {
+                why_ = "pg_ctl start failed (see " + log + ")";
+                return;
+            }
         }
-        port_ = port;
     }
 
     static int freePort() {
@@ -115,6 +128,14 @@ class PostgresServer {
         ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
         ::close(fd);
         return ntohs(a.sin_port);
+    }
+    // Whether the server's log says its port was in use.
+    static bool portTaken(const std::string& log) {
+        std::ifstream in(log);
+        const std::string text((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
+        return text.find("could not bind") != std::string::npos ||
+               text.find("already in use") != std::string::npos;
     }
     std::string bin(const char* tool) const { return asUser_ + binDir_ + "/" + tool; }
     std::string data() const { return (folder_ / "data").string(); }

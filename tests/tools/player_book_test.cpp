@@ -115,7 +115,10 @@ TEST_P(PlayerBookTest, EachDevicesGemsCountOncePerSequenceNumber) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const auto caseFolder = test::freshFolder("hollmar-book-case");
-        PlayerBook fresh(test::freshDatabase(GetParam(), caseFolder));
+        const std::string caseDatabase = test::freshDatabase(GetParam(), caseFolder);
+        HOLLMAR_SKIP_WITHOUT(caseDatabase);
+        PlayerBook fresh(caseDatabase);
+        ASSERT_TRUE(fresh.isOpen()) << fresh.error();
         int n = 0;
         for (const auto& s : c.steps) {
             SCOPED_TRACE(++n);
@@ -262,11 +265,49 @@ TEST_P(PlayerBookTest, AGiftDatedInTheFutureIsNotTakenButTheRestIs) {
     ASSERT_EQ(book->sync(r).status, 200);
     EXPECT_EQ(gems(P), 25);
     EXPECT_EQ(json::parse(book->account(P))["daily"]["last"], "");
-    // Today (in the zone furthest ahead) is taken.
-    r = request(P, A, 2, 0);
+    // The day after today in the zone furthest ahead is not taken; that day itself is. (The
+    // dates are read again after the sync: across midnight the case is tried again.)
+    for (int tries = 0; tries < 2; ++tries) {
+        const std::string latest = utcDay(MAX_DAY_AHEAD_HOURS);
+        const std::string after = utcDay(MAX_DAY_AHEAD_HOURS + 24);
+        const std::int64_t before = gems(P);
+        r = request(P, A, 2 + tries, 5);
+        r["daily"] = {{"last", after}, {"step", 2}, {"total", 3}};
+        ASSERT_EQ(book->sync(r).status, 200);
+        if (utcDay(MAX_DAY_AHEAD_HOURS) != latest) continue;
+        EXPECT_NE(json::parse(book->account(P))["daily"]["last"], after);
+        EXPECT_EQ(gems(P), before + 5) << "the rest of the request is taken";
+        break;
+    }
+    r = request(P, A, 4, 0);
     r["daily"] = {{"last", utcDay(MAX_DAY_AHEAD_HOURS)}, {"step", 2}, {"total", 3}};
     ASSERT_EQ(book->sync(r).status, 200);
     EXPECT_EQ(json::parse(book->account(P))["daily"]["last"], utcDay(MAX_DAY_AHEAD_HOURS));
+}
+
+// One delta may carry up to the bound either way, exactly; one gem more is refused whole.
+TEST_P(PlayerBookTest, ADeltaAtItsBoundIsTakenAndJustPastItRefused) {
+    const struct {
+        const char* what;
+        json delta;
+        int status;
+        std::int64_t gemsAfter;
+    } steps[] = {
+        {"just past the bound", MAX_DELTA + 1, 400, -1},
+        {"just past the bound, as parsed text gives it", std::uint64_t(MAX_DELTA + 1), 400, -1},
+        {"at the bound", MAX_DELTA, 200, MAX_ACCOUNT_GEMS},
+        {"just below the bound", -(MAX_DELTA + 1), 400, MAX_ACCOUNT_GEMS},
+        {"at the bound below", -MAX_DELTA, 200, 0},
+        {"at the bound, as parsed text gives it", std::uint64_t(MAX_DELTA), 200, MAX_ACCOUNT_GEMS},
+    };
+    std::int64_t seq = 0;
+    for (const auto& s : steps) {
+        json r = request(P, A, ++seq, 0);
+        r["delta"] = s.delta;
+        EXPECT_EQ(book->sync(r).status, s.status) << s.what;
+        EXPECT_EQ(gems(P), s.gemsAfter) << s.what;
+        if (s.status != 200) --seq;
+    }
 }
 
 TEST_P(PlayerBookTest, HelloPingsCountedPerDay) {
@@ -280,11 +321,21 @@ TEST_P(PlayerBookTest, HelloPingsCountedPerDay) {
     EXPECT_EQ(book->helloCount().pings, 3);
 
     // With allow-lists, other names are refused and add no rows.
-    PlayerBook listed(fresh("listed.sqlite3"), BookOptions{false, {"hollmar"}, {"windows"}});
+    const std::string listedDatabase = fresh("listed.sqlite3");
+    HOLLMAR_SKIP_WITHOUT(listedDatabase);
+    PlayerBook listed(listedDatabase, BookOptions{false, {"hollmar"}, {"windows"}});
+    ASSERT_TRUE(listed.isOpen()) << listed.error();
     EXPECT_EQ(listed.hello({{"g", "hollmar"}, {"p", "windows"}}, "2026-01-05").status, 204);
     EXPECT_EQ(listed.hello({{"g", "hollmar"}, {"p", "amiga"}}, "2026-01-05").status, 400);
     EXPECT_EQ(listed.hello({{"g", "other"}, {"p", "windows"}}, "2026-01-05").status, 400);
     EXPECT_EQ(listed.helloCount().pings, 1);
+}
+
+TEST(PlayerBook, AnEmptyAddressOpensNoDatabase) {
+    PlayerBook nowhere(std::string{});
+    EXPECT_FALSE(nowhere.isOpen());
+    EXPECT_FALSE(nowhere.error().empty());
+    EXPECT_EQ(nowhere.sync(request(P, A, 1, 100)).status, 500);
 }
 
 TEST_P(PlayerBookTest, AReportOpensOnlyAnExistingDatabaseAndNeverWrites) {

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <netinet/in.h>
+#include <sqlite3.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <mutex>
 #include <regex>
 #include <thread>
@@ -188,7 +190,8 @@ TEST_P(ReferenceServiceTest, RateLimitsPerAddressAnswer429WithRetryAfter) {
     auto known = sync(withPlayer(REQUEST, "hm_0000000000000000000a"));
     ASSERT_TRUE(known);
     EXPECT_EQ(known->status, 200);
-    // Syncs: four a minute in all (three were taken above), then 429.
+    // Syncs: four a minute in all (four were taken above, the refused new player's too),
+    // then 429.
     auto fifth = sync(withPlayer(REQUEST, "hm_0000000000000000000a"));
     EXPECT_GE(retryAfter(fifth), 1);
     EXPECT_LE(retryAfter(fifth), 60);
@@ -206,6 +209,41 @@ TEST_P(ReferenceServiceTest, RateLimitsPerAddressAnswer429WithRetryAfter) {
     EXPECT_EQ(windows->status, 204);
     EXPECT_GE(retryAfter(hello("windows")), 1);
     EXPECT_EQ(service->book().helloCount().pings, 1);
+}
+
+// A new player whose account the database did not make (here a trigger refuses every new
+// row) does not count against the address's new players.
+TEST_P(ReferenceServiceTest, ANewPlayerTheDatabaseRefusedCostsNoNewPlayerToken) {
+    if (GetParam() == test::BackEnd::Postgres)
+        GTEST_SKIP() << "the limit is the same on both databases; SQLite's trigger refuses here";
+    config.limits = {0, 0, 2};
+    restart();
+    auto exec = [&](const char* sql) {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(config.database.c_str(), &db), SQLITE_OK);
+        char* message = nullptr;
+        EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, &message), SQLITE_OK)
+            << (message ? message : "");
+        sqlite3_free(message);
+        sqlite3_close(db);
+    };
+    ASSERT_EQ(sync(withPlayer(REQUEST, "hm_0000000000000000000a"))->status, 200);
+    ASSERT_NO_FATAL_FAILURE(
+        exec("CREATE TRIGGER refuse BEFORE INSERT ON players "
+             "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    for (const char* p : {"hm_0000000000000000000b", "hm_0000000000000000000c"}) {
+        auto r = sync(withPlayer(REQUEST, p));
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->status, 500) << p;
+    }
+    ASSERT_NO_FATAL_FAILURE(exec("DROP TRIGGER refuse"));
+    auto second = sync(withPlayer(REQUEST, "hm_0000000000000000000d"));
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->status, 200) << "the refused ones took the second new player's place";
+    auto third = sync(withPlayer(REQUEST, "hm_0000000000000000000e"));
+    ASSERT_TRUE(third);
+    EXPECT_EQ(third->status, 429);
+    EXPECT_EQ(service->book().playerCount(), 2);
 }
 
 // A plain TCP connection that sends one byte of a TLS handshake at a time.
@@ -245,28 +283,41 @@ TEST_P(ReferenceServiceTest, SlowClientsNeitherStopOthersNorHoldOnPastTheirTime)
         slow.push_back(std::make_unique<Dribbler>(service->port()));
         ASSERT_TRUE(slow.back()->connected);
     }
+    // Long enough for a loaded machine; the slow ones keep dribbling until then, so only
+    // the service's own time limit closes them.
     const auto started = std::chrono::steady_clock::now();
+    const auto deadline = started + std::chrono::seconds(60);
     std::atomic<bool> done{false};
     std::thread drip([&] {
-        // A byte from each every second, for at most 6 s.
-        for (int t = 0; t < 6 && !done; ++t) {
+        // A byte from each every second.
+        while (!done && std::chrono::steady_clock::now() < deadline) {
             for (auto& d : slow) d->dribble();
             for (int k = 0; k < 10 && !done; ++k)
                 std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
     });
-    // A normal client is answered meanwhile (its own time limit is 5 s, longer than the
-    // slow ones' 3; before the bound, the pool's few workers stayed with the slow ones).
+    // A normal client is answered meanwhile, before the slow ones' time is up (before the
+    // bound, the pool's few workers stayed with the slow ones until they were closed).
     auto r = sync(REQUEST);
+    const auto answered = std::chrono::steady_clock::now() - started;
     EXPECT_TRUE(r && r->status == 200);
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
-    // Each slow one has 3 s for its handshake: by 5 s all are closed.
-    std::this_thread::sleep_until(started + std::chrono::seconds(5));
-    int open = 0;
-    for (auto& d : slow) open += d->closedByPeer() ? 0 : 1;
+    EXPECT_LT(answered, std::chrono::seconds(config.requestSeconds));
+    // Each slow one has its time for the handshake, however it keeps sending.
+    int open = int(slow.size());
+    while (open > 0 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        open = 0;
+        for (auto& d : slow) open += d->closedByPeer() ? 0 : 1;
+    }
+    const auto closed = std::chrono::steady_clock::now() - started;
     done = true;
     drip.join();
-    EXPECT_EQ(open, 0);
+    EXPECT_EQ(open, 0) << "still open after 60 s of dribbling";
+    std::printf(
+        "slow clients: a normal sync answered after %.2f s, all 200 closed after %.1f s "
+        "(their time: %d s)\n",
+        std::chrono::duration<double>(answered).count(),
+        std::chrono::duration<double>(closed).count(), config.requestSeconds);
 }
 
 TEST_P(ReferenceServiceTest, AccessLogHasALinePerRequestAndNoSecrets) {
@@ -334,27 +385,39 @@ TEST_P(ReferenceServiceTest, NewCertificatesServeNewConnectionsAndOpenOnesGoOn) 
 TEST_P(ReferenceServiceTest, ABackupTakenWhileSyncsRunIsAWholeDatabase) {
     if (GetParam() == test::BackEnd::Postgres)
         GTEST_SKIP() << "the service copies SQLite files only; PostgreSQL has pg_dump";
+    // Without limits: the writers make new players all through the copy.
+    config.limits = {0, 0, 0};
+    restart();
     std::atomic<bool> stop{false};
-    std::thread writer([&] {
+    auto writer = [&](int first) {
         auto c = newClient();
-        for (int i = 0; !stop && i < 400; ++i) {
+        for (int i = first; !stop; i += 2) {
             char player[32];
             std::snprintf(player, sizeof player, "hm_%020d", i);
             c->Post("/api/sync", withPlayer(REQUEST, player).dump(), "application/json");
         }
-    });
-    while (service->book().playerCount() < 20) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    };
+    std::thread even(writer, 0), odd(writer, 1);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (service->book().playerCount() < 20 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const std::int64_t before = service->book().playerCount();
     PlayerBook live(config.database, BookOptions{true, {}, {}});
     std::string error;
-    ASSERT_TRUE(live.backup(folder / "copy.sqlite3", error)) << error;
+    const bool copied = live.backup(folder / "copy.sqlite3", error);
     const std::int64_t during = service->book().playerCount();
     stop = true;
-    writer.join();
+    even.join();
+    odd.join();
+    ASSERT_GE(before, 20) << "the writers made too few players in 60 s";
+    ASSERT_TRUE(copied) << error;
 
     PlayerBook copy(folder / "copy.sqlite3", BookOptions{true, {}, {}});
     ASSERT_TRUE(copy.isOpen()) << copy.error();
-    EXPECT_GE(copy.playerCount(), 20);
+    EXPECT_GE(copy.playerCount(), before);
     EXPECT_LE(copy.playerCount(), during);
+    EXPECT_GT(service->book().playerCount(), copy.playerCount())
+        << "no write went on while the copy was taken";
     EXPECT_TRUE(copy.healthy());
     EXPECT_EQ(json::parse(copy.account("hm_00000000000000000000"))["gems"], 100);
     EXPECT_FALSE(std::filesystem::exists(folder / "copy.sqlite3-wal"));

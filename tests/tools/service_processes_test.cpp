@@ -135,6 +135,10 @@ TEST_P(LoadTool, EveryAccountEqualsItsDevicesDeltas) {
         const int status = ::pclose(out);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << text;
         EXPECT_NE(text.find("failed 0, accounts wrong 0/4"), std::string::npos) << text;
+        // The devices did sync: "0 wrong" of no syncs at all would say nothing.
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(text, m, std::regex(R"(s: (\d+) syncs,)"))) << text;
+        EXPECT_GT(std::stol(m[1]), 0) << text;
     }
     std::filesystem::remove_all(folder);
 }

@@ -10,6 +10,8 @@
 //   WINEPREFIX, HOLLMAR_WINE_DISPLAY  the Wine prefix and the X display its windows use
 //   HOLLMAR_WINDOWS_SHOTS    where the main-menu screenshot is kept
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -23,13 +25,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <nlohmann/json.hpp>
-#include <pwd.h>
-#include <unistd.h>
 #include <vector>
 
+#include "hollmar/game/save_data.h"
 #include "hollmar/platform/sqlite_key_value_store.h"
 #include "service_process.h"
 #include "test_program.h"
+#include "wine_channel.h"
 
 namespace hollmar {
 namespace {
@@ -39,15 +41,10 @@ using nlohmann::json;
 
 constexpr int WAIT_MS = 60000;  // a Wine start is slower than a native one
 
-QString env(const char* name) {
-    return qEnvironmentVariable(name);
-}
+using wine::env;
 
-// A Linux path as the Windows program names it (Wine's drive Z: is the root folder).
 std::string windowsPath(const QString& path) {
-    QString p = QFileInfo(path).absoluteFilePath();
-    p.replace(QLatin1Char('/'), QLatin1Char('\\'));
-    return "Z:" + p.toStdString();
+    return wine::zPath(path).toStdString();
 }
 
 // %LOCALAPPDATA%\hollmar of the Wine prefix's user, seen from Linux.
@@ -57,14 +54,11 @@ fs::path dataFolder() {
            (pw ? pw->pw_name : "root") / "AppData" / "Local" / "hollmar";
 }
 
-QString wineRun() {
-    return QStringLiteral(SOURCE_DIR "/windows/wine-run");
-}
-
-// One Windows program under Wine and its debug channel through the relay.
+// One Windows program under Wine and its debug channel.
 class WineProgram {
   public:
-    // qtPrefix: empty for a program that brings its own DLLs (the payload).
+    // fromPrefix: the program takes its Qt DLLs from the MinGW prefix (false: it brings its
+    // own, as the payload does).
     WineProgram(QString exe, bool fromPrefix) : exe_(std::move(exe)), fromPrefix_(fromPrefix) {}
     ~WineProgram() { stop(); }
 
@@ -79,44 +73,26 @@ class WineProgram {
         if (fromPrefix_) args << QStringLiteral("--qt=") + env("HOLLMAR_MINGW_PREFIX");
         args << exe_;
         started_.start();
-        process_.start(wineRun(), args);
+        process_.start(wine::runner(), args);
     }
 
-    // Opens the channel through a fresh relay; the time from start() to the first answer.
+    // Opens the channel; the time from start() to the first answer is kept.
     bool openChannel() {
-        relay_.kill();
-        relay_.waitForFinished(5000);
-        relay_.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
-        relay_.start(wineRun(), {env("HOLLMAR_WINDOWS_BUILD") + "/tests/windows/hollmar-pipe-relay.exe",
-                                 QString::number(WAIT_MS)});
-        if (!relay_.waitForStarted(WAIT_MS)) return false;
-        const json pong = ask("ping");
+        const bool open = channel_.open();
         firstAnswerMs_ = started_.elapsed();
-        return pong.value("ok", false);
+        return open;
     }
 
-    json ask(const std::string& line) {
-        relay_.write(QByteArray::fromStdString(line + "\n"));
-        if (!QTest::qWaitFor([&] { return relay_.canReadLine() || relay_.state() == QProcess::NotRunning; },
-                             WAIT_MS) ||
-            !relay_.canReadLine())
-            return nullptr;
-        return json::parse(relay_.readLine().toStdString());
-    }
+    json ask(const std::string& line) { return channel_.ask(line); }
 
     // Closes the window through the channel; true when the program then ends with code 0.
     bool close() {
-        const json answer = ask("close");
-        if (answer.value("closing", false) != true) return false;
-        relay_.closeWriteChannel();
-        relay_.waitForFinished(WAIT_MS);
-        return process_.waitForFinished(WAIT_MS) && process_.exitStatus() == QProcess::NormalExit &&
-               process_.exitCode() == 0;
+        return channel_.close() && process_.waitForFinished(WAIT_MS) &&
+               process_.exitStatus() == QProcess::NormalExit && process_.exitCode() == 0;
     }
 
     void stop() {
-        relay_.kill();
-        relay_.waitForFinished(5000);
+        channel_.stop();
         if (process_.state() != QProcess::NotRunning) {
             process_.kill();
             process_.waitForFinished(5000);
@@ -131,7 +107,7 @@ class WineProgram {
     bool fromPrefix_;
     QProcessEnvironment extra_;
     QProcess process_;
-    QProcess relay_;
+    wine::Channel channel_{WAIT_MS};
     QElapsedTimer started_;
     qint64 firstAnswerMs_ = -1;
 };
@@ -215,13 +191,24 @@ double titleOverlap(const Ink& a, const Ink& b) {
     return best;
 }
 
-// The main menu of this machine's own build (offscreen), drawn in the packaged font.
+// The main menu of this machine's own build (offscreen), drawn in the packaged font: taken
+// again until its title stands still (the splash has gone and nothing moves in).
 QImage nativeMenu(const QString& png) {
     testing::TestProgram native("1");
     if (!native.openChannel()) return {};
-    QTest::qWait(1500);  // the splash has faded
-    native.ask(json{{"cmd", "screenshot"}, {"arg", png.toStdString()}}.dump());
-    return QImage(png);
+    QImage last;
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < WAIT_MS) {
+        native.ask(json{{"cmd", "screenshot"}, {"arg", png.toStdString()}}.dump());
+        const QImage shot(png);
+        if (!last.isNull() && titleInk(shot).box.width() > 100 &&
+            titleOverlap(titleInk(shot), titleInk(last)) > 0.99)
+            return shot;
+        last = shot;
+        QTest::qWait(200);
+    }
+    return last;
 }
 
 json playMoves(WineProgram& program, std::initializer_list<const char*> moves) {
@@ -250,22 +237,35 @@ TEST_F(WineProgramTest, PayloadProgramPlaysToMateAndResumesTheUnfinishedGameAfte
         const QString png = shots + "/main-menu-under-wine.png";
         QFile::remove(png);
         ASSERT_EQ(program.ask("screen")["screen"], "menu");
-        QTest::qWait(1500);  // the splash has faded
-        const json shot = program.ask(json{{"cmd", "screenshot"}, {"arg", windowsPath(png)}}.dump());
-        ASSERT_EQ(shot["ok"], true) << shot.dump();
-        const QImage image(png);
-        ASSERT_FALSE(image.isNull()) << png.toStdString();
-        EXPECT_EQ(image.size(), QSize(1100, 800));
-        std::printf("windows: main menu under Wine in %s\n", png.toStdString().c_str());
         // The title's glyphs are the packaged font's: they cover those of this machine's own
-        // build (a fallback font's glyphs would not).
+        // build (a fallback font's glyphs would not). The picture is taken again until they
+        // do (the splash fades first) or the time is up.
         const QImage native = nativeMenu(shots + "/main-menu-native.png");
         ASSERT_EQ(native.size(), QSize(1100, 800));
-        const Ink windowsTitle = titleInk(image), nativeTitle = titleInk(native);
-        const double overlap = titleOverlap(windowsTitle, nativeTitle);
-        std::printf("windows: the title (%dx%d px) covers the native build's (%dx%d px) by %.2f\n",
-                    windowsTitle.box.width(), windowsTitle.box.height(), nativeTitle.box.width(),
-                    nativeTitle.box.height(), overlap);
+        const Ink nativeTitle = titleInk(native);
+        QImage image;
+        Ink windowsTitle;
+        double overlap = 0.0;
+        int shotsTaken = 0;
+        QElapsedTimer waited;
+        waited.start();
+        do {
+            if (shotsTaken++ > 0) QTest::qWait(250);
+            const json shot =
+                program.ask(json{{"cmd", "screenshot"}, {"arg", windowsPath(png)}}.dump());
+            ASSERT_EQ(shot["ok"], true) << shot.dump();
+            image = QImage(png);
+            ASSERT_FALSE(image.isNull()) << png.toStdString();
+            windowsTitle = titleInk(image);
+            overlap = titleOverlap(windowsTitle, nativeTitle);
+        } while (overlap <= 0.7 && waited.elapsed() < 30000);
+        EXPECT_EQ(image.size(), QSize(1100, 800));
+        std::printf("windows: main menu under Wine in %s\n", png.toStdString().c_str());
+        std::printf(
+            "windows: the title (%dx%d px) covers the native build's (%dx%d px) by %.2f "
+            "(picture %d, %.1f s after the first)\n",
+            windowsTitle.box.width(), windowsTitle.box.height(), nativeTitle.box.width(),
+            nativeTitle.box.height(), overlap, shotsTaken, waited.elapsed() / 1000.0);
         EXPECT_GT(overlap, 0.7);
 
         // A game with a friend to mate, as the player taps it.
@@ -280,7 +280,15 @@ TEST_F(WineProgramTest, PayloadProgramPlaysToMateAndResumesTheUnfinishedGameAfte
         playMoves(program, {"e2e4", "e7e5", "g1f3"});
         ASSERT_TRUE(program.close()) << program.errors().toStdString();
     }
-    EXPECT_TRUE(fs::exists(dataFolder() / "store.sqlite3"));
+    {
+        // The unfinished game is in the player's store, where the program keeps it.
+        SqliteKeyValueStore store(dataFolder() / "store.sqlite3");
+        const SaveRecord saved = loadSave(store);
+        ASSERT_TRUE(saved.game.has_value())
+            << "no game in " << (dataFolder() / "store.sqlite3").string();
+        EXPECT_EQ(saved.game->mode, "friend");
+        EXPECT_EQ(saved.game->moves, (std::vector<std::string>{"e2e4", "e7e5", "g1f3"}));
+    }
     {
         WineProgram program(exe, false);
         program.start();
@@ -301,7 +309,7 @@ TEST_F(WineProgramTest, PlayerKeyIsMadeAndSyncedOverWindowsTls) {
     ASSERT_TRUE(service.start()) << service.log().toStdString();
     WineProgram program(env("HOLLMAR_WINDOWS_BUILD") + "/tests/support/hollmar-loopback.exe", true);
     program.setEnv("HOLLMAR_TEST_SERVICE", QString::fromStdString(service.origin()));
-    program.setEnv("HOLLMAR_TEST_CA", QString::fromStdString(windowsPath(service.caFile())));
+    program.setEnv("HOLLMAR_TEST_CA", wine::zPath(service.caFile()));
     program.start();
     ASSERT_TRUE(program.openChannel()) << program.errors().toStdString();
 

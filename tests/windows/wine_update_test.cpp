@@ -33,6 +33,7 @@
 #include "hollmar/game/save_data.h"
 #include "hollmar/platform/sqlite_key_value_store.h"
 #include "service_process.h"
+#include "wine_channel.h"
 
 namespace hollmar {
 namespace {
@@ -42,20 +43,8 @@ using nlohmann::json;
 
 constexpr int WAIT_MS = 120000;  // a Wine start, an install of some 30 MB: slow, not stuck
 
-QString env(const char* name) {
-    return qEnvironmentVariable(name);
-}
-
-QString wineRun() {
-    return QStringLiteral(SOURCE_DIR "/windows/wine-run");
-}
-
-// A Linux path as a Windows program names it (Wine's drive Z: is the root folder).
-QString zPath(const QString& path) {
-    QString p = QFileInfo(path).absoluteFilePath();
-    p.replace(QLatin1Char('/'), QLatin1Char('\\'));
-    return QStringLiteral("Z:") + p;
-}
+using wine::env;
+using wine::zPath;
 
 QByteArray readAll(const QString& path) {
     QFile f(path);
@@ -78,7 +67,7 @@ QProcessEnvironment wineEnv() {
 int runToEnd(const QStringList& args, QString* out = nullptr, int ms = WAIT_MS) {
     QProcess p;
     p.setProcessEnvironment(wineEnv());
-    p.start(wineRun(), args);
+    p.start(wine::runner(), args);
     if (!p.waitForFinished(ms)) {
         p.kill();
         p.waitForFinished(5000);
@@ -97,37 +86,28 @@ QString registered(const char* value) {
     return out;
 }
 
-// The debug channel of the hollmar.exe running in the prefix, through the relay.
-class Channel {
+// The debug channel of the hollmar.exe running in the prefix.
+class Channel : public wine::Channel {
   public:
-    bool open() {
-        relay_.setProcessEnvironment(wineEnv());
-        relay_.start(wineRun(), {env("HOLLMAR_WINDOWS_BUILD") + "/tests/windows/hollmar-pipe-relay.exe",
-                                 QString::number(WAIT_MS)});
-        return relay_.waitForStarted(WAIT_MS) && ask("ping").value("ok", false);
-    }
-    json ask(const std::string& line) {
-        relay_.write(QByteArray::fromStdString(line + "\n"));
-        if (!QTest::qWaitFor([&] { return relay_.canReadLine() || relay_.state() == QProcess::NotRunning; },
-                             WAIT_MS) ||
-            !relay_.canReadLine())
-            return json::object();
-        return json::parse(relay_.readLine().toStdString(), nullptr, false);
-    }
-    // Closes the window; true once the channel has gone with the program.
-    bool close() {
-        if (ask("close").value("closing", false) != true) return false;
-        relay_.closeWriteChannel();
-        return relay_.waitForFinished(WAIT_MS);
-    }
-    ~Channel() {
-        relay_.kill();
-        relay_.waitForFinished(5000);
-    }
-
-  private:
-    QProcess relay_;
+    Channel() : wine::Channel(WAIT_MS) {}
+    bool open() { return wine::Channel::open(wineEnv()); }
 };
+
+// Whether a Windows program of this prefix whose command line ends in `tail` (lower case)
+// is running: one started by another program (the installer starts the game) has no
+// process here to wait on.
+bool runningInPrefix(const QByteArray& tail) {
+    const QByteArray prefix = "WINEPREFIX=" + env("WINEPREFIX").toLocal8Bit();
+    for (const QFileInfo& proc :
+         QDir(QStringLiteral("/proc")).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool number = false;
+        proc.fileName().toInt(&number);
+        if (!number || !readAll(proc.filePath() + "/cmdline").toLower().contains(tail)) continue;
+        for (const QByteArray& variable : readAll(proc.filePath() + "/environ").split('\0'))
+            if (variable == prefix) return true;
+    }
+    return false;
+}
 
 class WineUpdateTest : public ::testing::Test {
   protected:
@@ -209,7 +189,7 @@ TEST_F(WineUpdateTest, InstallPlayUpdateAndUninstallUnderANonAsciiUserName) {
     {
         QProcess game;
         game.setProcessEnvironment(wineEnv());
-        game.start(wineRun(), {installed("hollmar.exe")});
+        game.start(wine::runner(), {installed("hollmar.exe")});
         Channel channel;
         ASSERT_TRUE(channel.open());
         const json pong = channel.ask("ping");
@@ -273,7 +253,7 @@ TEST_F(WineUpdateTest, InstallPlayUpdateAndUninstallUnderANonAsciiUserName) {
         e.insert("HOLLMAR_TEST_EVENTS", zPath(events));
         if (debugNext) e.insert("HOLLMAR_TEST_DEBUG_NEXT", "1");
         game.setProcessEnvironment(e);
-        game.start(wineRun(), {installed("hollmar.exe")});
+        game.start(wine::runner(), {installed("hollmar.exe")});
     };
 
     // 5. A tampered installer: refused before anything runs; the game plays on.
@@ -329,9 +309,12 @@ TEST_F(WineUpdateTest, InstallPlayUpdateAndUninstallUnderANonAsciiUserName) {
         ASSERT_EQ(pong["version"], "0.4.0") << pong.dump();
         EXPECT_TRUE(registered("DisplayVersion").contains(QStringLiteral("0.4.0")));
         EXPECT_NE(sha256(install + "/hollmar.exe"), oldProgram);
+        const QByteArray updated = "\\programs\\hollmar\\hollmar.exe";
+        ASSERT_TRUE(runningInPrefix(updated)) << "its process is not found to wait for";
         ASSERT_TRUE(channel.close());
         // The game ends once the window is closed; then its store can be read here.
-        QTest::qWait(3000);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !runningInPrefix(updated); }, WAIT_MS))
+            << "the updated game did not end";
         EXPECT_EQ(playerState(), before);
         std::printf("update test: updated from 0.3.0 to 0.4.0: the game answers as %s, its game in "
                     "progress and wallet unchanged\n",
@@ -342,7 +325,7 @@ TEST_F(WineUpdateTest, InstallPlayUpdateAndUninstallUnderANonAsciiUserName) {
     {
         QProcess game;
         game.setProcessEnvironment(wineEnv());
-        game.start(wineRun(), {installed("hollmar.exe")});
+        game.start(wine::runner(), {installed("hollmar.exe")});
         Channel channel;
         ASSERT_TRUE(channel.open());
         ASSERT_EQ(channel.ask("press resume")["ok"], true);

@@ -150,7 +150,12 @@ int main(int argc, char** argv) {
             auto asked = send(0, 0);
             ready.arrive_and_wait();
             due = start + interval * d / devices;
-            if (!asked || !asked->contains("seq")) return;
+            if (!asked) return;  // counted as failed by send()
+            if (!asked->is_object() || !asked->contains("seq")) {
+                // A device that cannot learn its number cannot sync at all.
+                ++failures;
+                return;
+            }
             measuring = true;
             std::int64_t seq = (*asked)["seq"].get<std::int64_t>();
             std::int64_t& brought = contributed[std::size_t(d)];

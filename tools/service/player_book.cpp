@@ -270,6 +270,11 @@ bool isPostgresUri(std::string_view database) {
 
 PlayerBook::PlayerBook(const std::string& database, BookOptions options)
     : options_(std::move(options)) {
+    // SQLite would take an empty name for a private database of its own, gone at close.
+    if (database.empty()) {
+        error_ = "no database named";
+        return;
+    }
     if (isPostgresUri(database)) {
         store_ = openPostgresStore(database, options_.readOnly);
         if (!store_) error_ = "this build has no PostgreSQL support";

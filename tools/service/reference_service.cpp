@@ -812,10 +812,14 @@ ReferenceService::Reply ReferenceService::sync(const Request& request) {
     const auto body = parseJson(request.body);
     if (!body) return reply({400, R"({"error":"not JSON"})"});
     int newPlayerWait = 0;
+    bool newPlayerTaken = false;
     const Answer a = book_->sync(*body, [&] {
         newPlayerWait = in_->newPlayers.take(request.address);
-        return newPlayerWait == 0;
+        newPlayerTaken = newPlayerWait == 0;
+        return newPlayerTaken;
     });
+    // Only an account that was made counts against the address's new players.
+    if (newPlayerTaken && a.status != 200) in_->newPlayers.giveBack(request.address);
     if (a.status == 429) return reply({429, a.body, newPlayerWait});
     Reply r = reply(a);
     if (a.status == 200 && drop_ > 0 && body->value("seq", json()) != json(0)) {

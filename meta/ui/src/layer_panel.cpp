@@ -119,10 +119,11 @@ void LayerPanel::showView(const QString& name, QWidget* content, int maxWidth, b
 }
 
 void LayerPanel::scrollToKept() {
+    // Kept until the queued layouts are done (see showView), also once reached: a later
+    // pass may shrink the content for a moment, which clamps the place, and grow it again.
     if (!keptPlace_) return;
     QScrollBar* bar = scroll_->verticalScrollBar();
     bar->setValue(std::min(*keptPlace_, bar->maximum()));
-    if (bar->value() == *keptPlace_) keptPlace_.reset();
 }
 
 bool LayerPanel::eventFilter(QObject* watched, QEvent* event) {

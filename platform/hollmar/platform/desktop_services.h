@@ -35,9 +35,9 @@ bool prefersReducedMotion();
 
 // The same preference without holding up the caller: `answer` is called with it once, at
 // once when a setting can be read directly (Windows, KDE's settings file), otherwise when
-// GNOME's settings tool has answered (false when it fails or takes over a second). Nothing
-// is called once `context` is gone.
-void readReducedMotion(QObject* context, std::function<void(bool)> answer);
+// GNOME's settings tool has answered (false when it fails or takes over `waitMs`, a second
+// by default). Nothing is called once `context` is gone.
+void readReducedMotion(QObject* context, std::function<void(bool)> answer, int waitMs = 1000);
 
 // Readers of the Linux desktop settings, for the cases above; nullopt when the text does
 // not settle the question.

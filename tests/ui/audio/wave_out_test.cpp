@@ -59,9 +59,12 @@ TEST(WaveOut, RendersTheMixAsClampedPcmOnEveryChannel) {
 TEST(WaveOut, TheDevicePullsTheSynthesiserOrTheGamePlaysOnSilently) {
     const bool device = waveOutGetNumDevs() > 0;
     RecordProperty("output_device", device ? "yes" : "no");
-    // Set where the run provides a device (Wine on ALSA's null output): the pull is checked.
+    // Each run says whether it gives the system a device (1: Wine on ALSA's null output, the
+    // pull is checked; 0: none, the silent path is): a run that finds otherwise tests the
+    // other path than it is there for.
     if (const char* expected = std::getenv("HOLLMAR_EXPECT_WAVE_OUT_DEVICE"))
-        ASSERT_EQ(device, std::string(expected) == "1");
+        ASSERT_EQ(device, std::string(expected) == "1")
+            << "HOLLMAR_EXPECT_WAVE_OUT_DEVICE=" << expected;
     std::unique_ptr<AudioOutput> out = openWaveOutAudioOutput();
     if (out) {
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
