@@ -17,8 +17,17 @@ bool open_url(const std::string& address);
 // The check open_url makes before opening.
 bool isOpenableUrl(std::string_view address);
 
-// Puts text on the system clipboard; false when there is no clipboard to write to.
+// Puts text on the system clipboard; false when there is no clipboard to write to. On
+// Windows the text is kept out of the clipboard history and the cloud clipboard.
 bool writeClipboard(const std::string& text);
+
+#ifdef _WIN32
+// The Windows clipboard written directly (no Qt needed): the UTF-8 text as CF_UNICODETEXT,
+// with "ExcludeClipboardContentFromMonitorProcessing", and "CanIncludeInClipboardHistory"
+// and "CanUploadToCloudClipboard" holding the DWORD 0. Nothing is left when any of these
+// is refused.
+bool writeClipboardOutOfHistory(const std::string& text);
+#endif
 
 // The system's reduce-motion preference. Windows: the "show animations" setting.
 // Linux: the desktop's animation setting (KDE's animation speed, GNOME's
