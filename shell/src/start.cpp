@@ -82,8 +82,8 @@ int run(int argc, char** argv, const ShellConfig& config) {
         httpConfig.extraCaCertificates +=
             QSslCertificate::fromPath(QString::fromStdString(config.extraCaFile));
     if (!config.extraCaPem.empty())
-        httpConfig.extraCaCertificates += QSslCertificate::fromData(
-            QByteArray::fromStdString(config.extraCaPem), QSsl::Pem);
+        httpConfig.extraCaCertificates +=
+            QSslCertificate::fromData(QByteArray::fromStdString(config.extraCaPem), QSsl::Pem);
     QtHttpClient http(httpConfig);
     SystemClock clock;
     DataProtector protector(userDataFolder());
@@ -102,10 +102,17 @@ int run(int argc, char** argv, const ShellConfig& config) {
     if (debugMode) {
         debug = std::make_unique<DebugChannel>();
         addShellCommands(*debug, window);
-        if (!debug->listen(debugSocketName(userDataFolder()))) debug.reset();
+        if (!debug->listen(debugSocketName(userDataFolder()))) {
+            // Debug mode only: whoever turned it on wants to know why nothing answers.
+            std::fprintf(stderr, "hollmar: the debug channel is not listening: %s\n",
+                         debug->error().toLocal8Bit().constData());
+            std::fflush(stderr);
+            debug.reset();
+        }
     }
 
-    ShellServices services{window, store, scheduler, http, clock, protector, web, fonts, debug.get()};
+    ShellServices services{window,    store, scheduler, http,       clock,
+                           protector, web,   fonts,     debug.get()};
     services.update = &selfUpdate;
     startInterface(services);
     if (config.started) config.started(window);
