@@ -3,13 +3,17 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "build_settings.h"
 #include "hollmar/platform/data_folder.h"
 #include "hollmar/platform/data_protector.h"
 #include "hollmar/platform/desktop_services.h"
+#include "hollmar/platform/remove_tree.h"
 #include "hollmar/platform/secure_random.h"
 
 namespace hollmar {
@@ -118,6 +122,111 @@ TEST(ReducedMotion, FollowsTheShowAnimationsSetting) {
     }
     SystemParametersInfoW(SPI_SETCLIENTAREAANIMATION, 0, reinterpret_cast<PVOID>(INT_PTR(original)),
                           0);
+}
+
+// What another program reading the clipboard finds: the text, and the formats that keep it
+// out of the clipboard history and the cloud clipboard, each as Windows documents them.
+TEST(Clipboard, KeepsTheTextOutOfHistoryAndTheCloud) {
+    const std::string key = "ORV-ABCDE-FGHJK \xc3\xa9\xe6\x9d\x8e";  // é and a CJK letter too
+    ASSERT_TRUE(writeClipboardOutOfHistory(key));
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    std::wstring text;
+    if (HANDLE h = GetClipboardData(CF_UNICODETEXT)) {
+        text = static_cast<const wchar_t*>(GlobalLock(h));
+        GlobalUnlock(h);
+    }
+    struct Format {
+        const wchar_t* name;
+        bool present = false;
+        std::size_t size = 0;
+        DWORD value = 1;
+    } formats[] = {{L"ExcludeClipboardContentFromMonitorProcessing"},
+                   {L"CanIncludeInClipboardHistory"},
+                   {L"CanUploadToCloudClipboard"}};
+    for (Format& f : formats) {
+        HANDLE h = GetClipboardData(RegisterClipboardFormatW(f.name));
+        if (!h) continue;
+        f.present = true;
+        f.size = GlobalSize(h);
+        if (f.size >= sizeof(DWORD)) {
+            f.value = *static_cast<const DWORD*>(GlobalLock(h));
+            GlobalUnlock(h);
+        }
+    }
+    CloseClipboard();
+    EXPECT_EQ(text, L"ORV-ABCDE-FGHJK \u00e9\u674e");
+    for (const Format& f : formats) {
+        SCOPED_TRACE(std::string(f.name, f.name + wcslen(f.name)));
+        EXPECT_TRUE(f.present);
+        if (std::wstring(f.name) == L"ExcludeClipboardContentFromMonitorProcessing") continue;
+        EXPECT_GE(f.size, sizeof(DWORD));
+        EXPECT_EQ(f.value, 0u);
+    }
+}
+
+// A junction (a mount-point reparse point) at `link` to the folder `target`, as any user can
+// make without special rights; false where the file system does not take one.
+bool makeJunction(const fs::path& link, const fs::path& target) {
+    if (!CreateDirectoryW(link.c_str(), nullptr)) return false;
+    HANDLE h = CreateFileW(link.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                           FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    const std::wstring substitute = L"\\??\\" + fs::absolute(target).wstring();
+    const std::wstring print = fs::absolute(target).wstring();
+    // REPARSE_DATA_BUFFER's mount-point form: both names, each followed by a NUL.
+    std::vector<BYTE> buffer(8 + 8 + (substitute.size() + print.size() + 2) * sizeof(wchar_t));
+    auto put16 = [&](std::size_t at, WORD v) { std::memcpy(buffer.data() + at, &v, 2); };
+    const DWORD tag = IO_REPARSE_TAG_MOUNT_POINT;
+    std::memcpy(buffer.data(), &tag, 4);
+    put16(4, WORD(buffer.size() - 8));
+    put16(8, 0);                                                 // substitute name offset
+    put16(10, WORD(substitute.size() * sizeof(wchar_t)));        // and length
+    put16(12, WORD((substitute.size() + 1) * sizeof(wchar_t)));  // print name offset
+    put16(14, WORD(print.size() * sizeof(wchar_t)));             // and length
+    std::memcpy(buffer.data() + 16, substitute.c_str(), (substitute.size() + 1) * sizeof(wchar_t));
+    std::memcpy(buffer.data() + 16 + (substitute.size() + 1) * sizeof(wchar_t), print.c_str(),
+                (print.size() + 1) * sizeof(wchar_t));
+    DWORD done = 0;
+    const bool ok = DeviceIoControl(h, FSCTL_SET_REPARSE_POINT, buffer.data(), DWORD(buffer.size()),
+                                    nullptr, 0, &done, nullptr);
+    CloseHandle(h);
+    if (!ok) RemoveDirectoryW(link.c_str());
+    return ok;
+}
+
+// The update's clean-up deletes a download folder whole; a junction inside it (planted
+// where others could write) is removed itself, and what it points to stays.
+TEST(RemoveTree, RemovesAJunctionItselfAndLeavesItsTargetAlone) {
+    const fs::path base = tempFolder("remove-tree");
+    const fs::path outside = base / "outside", folder = base / "hollmar-update-Ab12Cd";
+    fs::create_directories(outside / "deeper");
+    fs::create_directories(folder / "sub");
+    for (const fs::path& f : {outside / "keep.txt", outside / "deeper" / "keep.txt",
+                              folder / "hollmar-setup.exe", folder / "sub" / "part"})
+        std::ofstream(f) << "x";
+    SetFileAttributesW((folder / "hollmar-setup.exe").c_str(), FILE_ATTRIBUTE_READONLY);
+    const bool junction = makeJunction(folder / "link", outside);
+    if (!junction) {
+        // Wine takes no mount points: the plain tree is still removed, and that is all.
+        ASSERT_TRUE(underWine()) << "no junction: error " << GetLastError();
+    } else {
+        ASSERT_TRUE(fs::exists(folder / "link" / "keep.txt")) << "the junction leads outside";
+    }
+    EXPECT_TRUE(removeTree(folder));
+    EXPECT_FALSE(fs::exists(folder));
+    EXPECT_TRUE(fs::exists(outside / "keep.txt"));
+    EXPECT_TRUE(fs::exists(outside / "deeper" / "keep.txt"));
+    RecordProperty("junction", junction ? "made" : "not supported");
+
+    // A junction given as the folder itself goes as a link, too.
+    if (junction) {
+        ASSERT_TRUE(makeJunction(base / "link-itself", outside));
+        EXPECT_TRUE(removeTree(base / "link-itself"));
+        EXPECT_FALSE(fs::exists(base / "link-itself"));
+        EXPECT_TRUE(fs::exists(outside / "deeper" / "keep.txt"));
+    }
+    EXPECT_TRUE(removeTree(base / "never-there"));
+    fs::remove_all(base);
 }
 
 TEST(SecureRandom, GivesFreshBytes) {
