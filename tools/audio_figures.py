@@ -30,21 +30,24 @@ def debug_store(folder):
     db.close()
 
 
-def figures(pid):
-    """Processor ticks and context switches of every thread of the process."""
-    ticks = switches = 0
+def threads(pid):
+    """Per thread (id, name): processor ticks and context switches."""
+    found = {}
     for task in glob.glob('/proc/%d/task/*' % pid):
         try:
             with open(task + '/stat') as f:
-                st = f.read().rsplit(')', 1)[1].split()
-            ticks += int(st[11]) + int(st[12])
+                head, st = f.read().rsplit(')', 1)
+            name = head.split('(', 1)[1]
+            st = st.split()
+            switches = 0
             with open(task + '/status') as f:
                 for line in f:
                     if line.startswith(('voluntary_ctxt_switches', 'nonvoluntary_ctxt_switches')):
                         switches += int(line.split()[1])
+            found[(task.rsplit('/', 1)[1], name)] = (int(st[11]) + int(st[12]), switches)
         except OSError:
             pass  # a thread that ended meanwhile
-    return ticks, switches
+    return found
 
 
 class Linux:
@@ -119,18 +122,30 @@ class Wine:
 
 
 def measure(prog, what, seconds=10):
-    t0, c0 = figures(prog.pid)
+    before = threads(prog.pid)
     time.sleep(seconds)
-    t1, c1 = figures(prog.pid)
+    after = threads(prog.pid)
+    # Threads that ended in the window count with what they had done by its start.
+    ticks = sum(t for t, _ in after.values()) - sum(t for k, (t, _) in before.items() if k in after)
+    switches = sum(c for _, c in after.values()) - sum(c for k, (_, c) in before.items() if k in after)
     load = ' '.join(open('/proc/loadavg').read().split()[:3])
     print('%-26s %6.1f wake-ups/s  %5.2f %% of one core   load %s' %
-          (what, (c1 - c0) / seconds, 100.0 * (t1 - t0) / TCK / seconds, load), flush=True)
+          (what, switches / seconds, 100.0 * ticks / TCK / seconds, load), flush=True)
+    if os.environ.get('THREADS'):
+        by_name = {}
+        for key, (_, c) in after.items():
+            by_name[key[1]] = by_name.get(key[1], 0) + c - before.get(key, (0, 0))[1]
+        print('    ' + ', '.join('%s %.1f/s' % (n, c / seconds)
+                                 for n, c in sorted(by_name.items(), key=lambda x: -x[1]) if c),
+              flush=True)
 
 
 def main():
     prog = Wine(sys.argv[2], sys.argv[3]) if sys.argv[1] == '--wine' else Linux(sys.argv[1])
     try:
         time.sleep(4)  # start-up done
+        prog.cmd('layer.act fx off')  # the ambient particles would hide the rest
+        time.sleep(1)
         measure(prog, 'menu, before any sound')
         for action in ('how', 'menu'):  # each press sounds "ui" and unlocks the audio
             answer = prog.cmd('press ' + action)
