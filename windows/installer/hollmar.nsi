@@ -159,12 +159,16 @@ FunctionEnd
   ${Loop}
 !macroend
 
-; Reads the next line of the list open in $R8 into $R5, without its line end; sets the
-; error flag at the end of the list.
+; Reads the next line of the list open in $R8 into $R5, without its line end; $R1 is 1 at
+; the end of the list, else 0. (Testing the error flag clears it, so the flag itself cannot
+; carry the end out of here.)
 !macro ReadListLine
   ClearErrors
   FileReadUTF16LE $R8 $R5
-  ${IfNot} ${Errors}
+  ${If} ${Errors}
+    StrCpy $R1 1
+  ${Else}
+    StrCpy $R1 0
     ${For} $R3 1 2
       StrCpy $R7 $R5 1 -1
       ${If} $R7 == "$\n"
@@ -185,7 +189,7 @@ Function RemoveDroppedFiles
   ${EndIf}
   ${Do}
     !insertmacro ReadListLine
-    ${If} ${Errors}
+    ${If} $R1 == 1
       ${Break}
     ${EndIf}
     !insertmacro SafeListedPath $R9
@@ -278,7 +282,7 @@ Function un.FindFileInUse
   ${EndIf}
   ${Do}
     !insertmacro ReadListLine
-    ${If} ${Errors}
+    ${If} $R1 == 1
       ${Break}
     ${EndIf}
     !insertmacro SafeListedPath $R9
@@ -341,7 +345,7 @@ Section "Uninstall"
   ${Else}
     ${Do}
       !insertmacro ReadListLine
-      ${If} ${Errors}
+      ${If} $R1 == 1
         ${Break}
       ${EndIf}
       !insertmacro SafeListedPath $R9
