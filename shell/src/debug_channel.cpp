@@ -81,6 +81,13 @@ class DebugChannel::PipeListener final : public QObject {
             error = QStringLiteral("the pipe's access list cannot be made");
             return false;
         }
+        // FILE_FLAG_FIRST_PIPE_INSTANCE below decides, without a race; this look first says
+        // the same where that flag is not kept (Wine ignores it).
+        if (WaitNamedPipeW(name_.c_str(), 1) || GetLastError() != ERROR_FILE_NOT_FOUND) {
+            error = QStringLiteral("the pipe %1 exists already (another program made it)")
+                        .arg(fullName());
+            return false;
+        }
         if (!next(true, error)) return false;
         notifier_ = new QWinEventNotifier(overlapped_.hEvent);
         connect(notifier_, &QWinEventNotifier::activated, this, [this] { connected(); });

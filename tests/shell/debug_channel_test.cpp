@@ -96,17 +96,23 @@ TEST(DebugChannel, AnswersClientsSideBySide) {
     });
     const QString name = dir.filePath(QStringLiteral("side.sock"));
     ASSERT_TRUE(channel.listen(name)) << channel.error().toStdString();
+    // Each client is answered before the next connects (the channel offers the next
+    // instance of its pipe from its event loop), and all stay connected side by side.
     QLocalSocket clients[3];
-    for (QLocalSocket& c : clients) {
-        c.connectToServer(name);
-        ASSERT_TRUE(c.waitForConnected(2000));
-    }
-    for (int i = 2; i >= 0; --i) clients[i].write(QByteArray("echo ") + char('a' + i) + '\n');
+    auto echo = [](QLocalSocket& c, char letter) {
+        c.write(QByteArray("echo ") + letter + '\n');
+        if (!QTest::qWaitFor([&] { return c.canReadLine(); }, 5000)) return std::string();
+        return nlohmann::json::parse(c.readLine().toStdString())["echo"].get<std::string>();
+    };
     for (int i = 0; i < 3; ++i) {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return clients[i].canReadLine(); }, 5000)) << i;
-        EXPECT_EQ(nlohmann::json::parse(clients[i].readLine().toStdString())["echo"],
-                  std::string(1, char('a' + i)));
+        clients[i].connectToServer(name);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return clients[i].state() == QLocalSocket::ConnectedState; }, 5000))
+            << i;
+        EXPECT_EQ(echo(clients[i], char('a' + i)), std::string(1, char('a' + i)));
     }
+    for (int i = 2; i >= 0; --i)
+        EXPECT_EQ(echo(clients[i], char('x' + i)), std::string(1, char('x' + i)));
 }
 
 #ifdef _WIN32
