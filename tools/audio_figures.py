@@ -100,11 +100,11 @@ class Wine:
         self.pid = None
         for path in glob.glob('/proc/[0-9]*/cmdline'):
             try:
-                first = open(path, 'rb').read().split(b'\0')[0]
+                args = open(path, 'rb').read().split(b'\0')
             except OSError:
                 continue
-            # Wine shows the Windows program's own path as the process's first argument.
-            if first.lower().endswith(b'\\hollmar.exe'):
+            # Wine shows the Windows program's path as the process's first argument.
+            if args[0].lower().replace(b'/', b'\\').endswith(b'\\hollmar.exe'):
                 self.pid = int(path.split('/')[2])
         if self.pid is None:
             raise SystemExit('no hollmar.exe process')
