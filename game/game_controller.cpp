@@ -394,6 +394,16 @@ void GameController::newAi(int level, int colour) {
     startAi(level, colour == 1, std::nullopt);
 }
 
+bool GameController::playFrom(const std::string& fen, int level, int colour) {
+    Position probe(fen);
+    if (!probe.hasBothKings() || !probe.status().empty()) return false;
+    if (colour == 2) colour = deps_.random() < 0.5 ? 0 : 1;
+    StoredGame from{"ai", clampLevel(level), colour == 1 ? 1 : 0, fen, {}};
+    startAi(level, colour == 1, from);
+    ++save_.games;  // a new game, though it starts from a stored position
+    return true;
+}
+
 void GameController::friendGame() {
     startFriend(std::nullopt);
 }

@@ -28,11 +28,18 @@ void GameController::endGame(const std::string& reason) {
     }
     deps_.meta.points(out.points);
     writeSaved();
+    // The finished game is kept once, right after the results reach the store.
+    const bool kept = keeper_ && (play_.mode == "ai" || play_.mode == "friend");
+    if (kept) {
+        keeper_->keep(FinishedGame{play_.mode, play_.level, play_.humanSide, play_.startFen,
+                                   play_.moves, reason, play_.pos.side});
+    }
     deps_.audio.play(out.sound);
     refreshHud();
     clearSelection();
 
-    const ResultRecord result{out.title, out.sub, out.win, false, false};
+    ResultRecord result{out.title, out.sub, out.win, false, false};
+    result.replay = kept;
     afterInPlay(out.resultDelayMs, [this, result] { screens_->showResults(result); });
 }
 

@@ -91,32 +91,28 @@ bool PlayerKey::storeId(const std::string& id) {
     return sealed && store_.set(PLAYER_ENTRY, *sealed);
 }
 
-// Whether the store lists the entry: tells "absent" from "could not be read".
-bool PlayerKey::entryExists(const std::string& key) {
-    const auto keys = store_.keys();
-    return std::find(keys.begin(), keys.end(), key) != keys.end();
-}
-
 std::string PlayerKey::playerId() {
     if (!player_.empty()) return player_;
-    const std::optional<std::string> stored = store_.get(PLAYER_ENTRY);
-    if (stored) {
-        if (const auto plain = protector_.unprotect(*stored)) {
+    const StoreRead stored = store_.read(PLAYER_ENTRY);
+    if (stored.state == StoreRead::State::Failed) return {};  // not readable now: keep it
+    if (stored.state == StoreRead::State::Found) {
+        if (const auto plain = protector_.unprotect(stored.value)) {
             if (isPlayerId(*plain)) return player_ = *plain;
             // It opened, so the protection works: what it holds is no id.
-        } else if (isPlayerId(*stored)) {
+        } else if (isPlayerId(stored.value)) {
             // Kept in plain text by something else: protect it now, and keep it either way.
-            storeId(*stored);
-            return player_ = *stored;
-        } else {
+            storeId(stored.value);
+            return player_ = stored.value;
+        } else if (!protectionWorks()) {
             // Damaged, or the protection is unavailable for the moment? Only when the
             // protection demonstrably works is the stored text itself unusable.
-            const auto probe = protector_.protect(PROBE);
-            const auto back = probe ? protector_.unprotect(*probe) : std::nullopt;
-            if (!back || *back != PROBE) return {};
+            return {};
+        } else if (!store_.set(LOST_PLAYER_ENTRY, stored.value)) {
+            // Sealed where this device cannot open it (another computer, a password reset
+            // by an administrator): it may still open there, so it is kept before a new id
+            // takes its place; without that, no new id.
+            return {};
         }
-    } else if (entryExists(PLAYER_ENTRY)) {
-        return {};  // listed but not readable now
     }
     const std::string suffix = makeId(20);
     if (suffix.empty()) return {};
@@ -144,13 +140,40 @@ bool PlayerKey::adopt(const std::string& playerId) {
     return storeId(playerId);
 }
 
+std::optional<std::string> PlayerKey::seal(const std::string& playerId) {
+    if (!isPlayerId(playerId)) return std::nullopt;
+    return protector_.protect(playerId);
+}
+
+std::optional<std::string> PlayerKey::openSealed(const std::string& sealed) {
+    auto plain = protector_.unprotect(sealed);
+    if (!plain || !isPlayerId(*plain)) return std::nullopt;
+    return plain;
+}
+
+bool PlayerKey::protectionWorks() {
+    const auto probe = protector_.protect(PROBE);
+    const auto back = probe ? protector_.unprotect(*probe) : std::nullopt;
+    return back && *back == PROBE;
+}
+
 std::string PlayerKey::deviceId() {
     if (!device_.empty()) return device_;
-    if (const auto stored = store_.get(DEVICE_ENTRY); stored && isDeviceId(*stored))
-        return device_ = *stored;
+    const StoreRead stored = store_.read(DEVICE_ENTRY);
+    // A read that fails now must not make a new id: a retry of a request already counted
+    // would then come from a device the service has never seen, and count again.
+    if (stored.state == StoreRead::State::Failed) return {};
+    if (stored.state == StoreRead::State::Found && isDeviceId(stored.value))
+        return device_ = stored.value;
     const std::string id = makeId(12);
     if (id.empty() || !store_.set(DEVICE_ENTRY, id)) return {};
     return device_ = id;
+}
+
+std::string PlayerKey::lostKey() {
+    const auto stored = store_.get(LOST_PLAYER_ENTRY);
+    const auto id = stored ? openSealed(*stored) : std::nullopt;
+    return id ? meta::displayKey(*id) : std::string();
 }
 
 bool PlayerKey::keyOn() {

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <utility>
-#include <nlohmann/json.hpp>
 
 #include "hollmar/json/json_io.h"
 #include "hollmar/meta/dates.h"
@@ -62,11 +62,15 @@ constexpr std::size_t MAX_SEASON_KEY_LENGTH = 64;
 constexpr int MAX_TIER_INDEX = 1000;
 constexpr std::int64_t MAX_SEQ = (std::int64_t(1) << 53) - 1;
 
-// The device's last sequence number as the service states it ("seq"), if sound.
-std::optional<std::int64_t> statedSeq(const HttpResponse& response) {
-    const auto body = parseJson(response.body);
-    if (!body || !body->is_object() || !body->contains("seq")) return std::nullopt;
-    return wholeIn((*body)["seq"], 0, MAX_SEQ - 1);
+// The device's last sequence number as an answer states it (`seq`, which only the
+// reference service adds to the published answer): absent, unsound, or a number.
+struct StatedSeq {
+    bool present = false;
+    std::optional<std::int64_t> value;  // none when present but unsound
+};
+StatedSeq statedSeq(const nlohmann::json& body) {
+    if (!body.contains("seq")) return {};
+    return {true, wholeIn(body["seq"], 0, MAX_SEQ - 1)};
 }
 
 void uniteIndexes(std::vector<int>& local, const nlohmann::json& remote) {
@@ -118,22 +122,33 @@ CloudSync::~CloudSync() {
 
 // A player id made here starts an account of its own: the wallet counts as never synced,
 // so the next sync carries the whole balance to it instead of only what is pending (the
-// rest lies on the old id's account, which this device can no longer name).
+// rest lies on the old id's account, which this device can no longer name). A request of
+// the old id still out is not sent again; a join still out is.
 void CloudSync::forgetSynced() {
     Wallet* wallet = deps_.wallet ? deps_.wallet() : nullptr;
-    if (!wallet || !wallet->record().synced) return;
-    wallet->record().synced = false;
+    if (!wallet) return;
+    WalletRecord& r = wallet->record();
+    const bool ownOut = r.out && r.out->join.empty();
+    if (!r.synced && !ownOut) return;
+    r.synced = false;
+    if (ownOut) r.out.reset();
     wallet->save();
+}
+
+bool CloudSync::joinPending() const {
+    const Wallet* wallet = deps_.wallet ? deps_.wallet() : nullptr;
+    return wallet && wallet->record().out && !wallet->record().out->join.empty();
 }
 
 bool CloudSync::dirty() const {
     const Wallet* wallet = deps_.wallet ? deps_.wallet() : nullptr;
     if (!wallet) return false;
-    return !wallet->record().synced || walletSig(wallet->record()) != lastSig_;
+    const WalletRecord& r = wallet->record();
+    return !r.synced || r.out || walletSig(r) != lastSig_;
 }
 
 void CloudSync::start(Scheduler& scheduler) {
-    if (!deps_.key.keyOn()) return;
+    if (!deps_.key.keyOn() && !joinPending()) return;
     std::weak_ptr<bool> alive = alive_;
     scheduler.after(FIRST_SYNC_DELAY_MS, [this, alive] {
         if (auto a = alive.lock(); a && *a) sync();
@@ -141,92 +156,154 @@ void CloudSync::start(Scheduler& scheduler) {
 }
 
 void CloudSync::windowHidden() {
-    if (deps_.key.keyOn() && dirty()) sync({std::nullopt, true});
+    if ((deps_.key.keyOn() || joinPending()) && dirty()) sync({std::nullopt, true});
 }
 
 void CloudSync::sync(SyncOptions options, Done done) {
-    const bool followUp = std::exchange(followUp_, false);
+    send(Attempt{std::move(options)}, std::move(done));
+}
+
+void CloudSync::send(Attempt attempt, Done done) {
     Wallet* wallet = deps_.wallet ? deps_.wallet() : nullptr;
-    const bool join = options.join.has_value();
     auto offline = [&done] {
         if (done) done(SyncOutcome::Offline);
     };
-    if (!wallet || syncing_ || (!join && !deps_.key.keyOn()) || !deps_.http) return offline();
-    if (join && !isPlayerId(*options.join)) return offline();
-    const std::string player = join ? *options.join : deps_.key.playerId();
+    const std::optional<std::string>& join = attempt.asked.join;
+    if (!wallet || syncing_ || !deps_.http) return offline();
+    if (join && !isPlayerId(*join)) return offline();
+    if (!join && !joinPending() && !deps_.key.keyOn()) return offline();
+    // First: a new id made now resets the wallet's synced state before it is read.
+    const std::string own = deps_.key.playerId();
+
+    WalletRecord& r = wallet->record();
+    Sent sent;
+    if (r.out && !r.out->join.empty()) {
+        // A join still out goes again, whatever was asked, until it is answered.
+        const auto id = deps_.key.openSealed(r.out->join);
+        if (!id && !deps_.key.protectionWorks()) return offline();  // maybe later
+        if (!id) {
+            r.out.reset();  // sealed text that can never be opened: nothing to send again
+            wallet->save();
+        } else {
+            sent.join = *id;
+        }
+    }
+    if (r.out) {
+        sent.seq = r.out->seq;
+        sent.delta = r.out->delta;
+        sent.pend = r.out->pend;
+        sent.resent = true;
+    } else {
+        // A wallet without a sequence number (new, or its entry started again while this
+        // device kept its ids) first asks for this device's last number: seq 0, which
+        // counts nothing. A service that does not know the question answers without a
+        // number; the gems then go as number 1.
+        const bool ask = !join && !r.synced && r.seq == 0 && !attempt.followUp;
+        // A wallet that has synced sends what is pending, a join included: its synced gems
+        // stay on the account they were synced to. A wallet that never synced (or whose
+        // id was made anew) sends its whole balance.
+        sent.delta = ask ? 0 : r.synced ? r.pend : r.gems;
+        // What `pend` held at sending: the gems gained or spent while the request is out
+        // are what it holds at the answer beyond this.
+        sent.pend = ask ? 0 : r.pend;
+        sent.seq = join ? 1 : ask ? 0 : r.seq + 1;
+        if (sent.seq > 0) {
+            OutRequest out{sent.seq, sent.delta, sent.pend, {}};
+            if (join) {
+                const auto sealed = deps_.key.seal(*join);
+                if (!sealed) return offline();
+                out.join = *sealed;
+                sent.join = *join;
+            }
+            r.out = out;
+            wallet->save();  // a retry, in this run or the next, sends the same
+        }
+    }
+    const std::string player = sent.join.empty() ? own : sent.join;
     if (player.empty()) return offline();  // no id can be had now (store failing)
 
-    const WalletRecord& r = wallet->record();
-    // A wallet without a sequence number (new, or its entry started again while this device
-    // kept its ids) first asks for this device's last number: seq 0, which counts nothing.
-    // It keeps that number, and its gems go with the next one (a retry after a lost answer
-    // then repeats it). Counting on from 1 instead could pass them off as a repeat of a
-    // request already counted, or have them ignored as old.
-    const bool ask = !join && !r.synced && r.seq == 0;
-    const std::int64_t delta = ask ? 0 : r.synced && !join ? r.pend : r.gems;
-    // What `pend` held at sending: the gems gained or spent while the request is out are
-    // what it holds at the answer beyond this.
-    const std::int64_t pendSent = r.pend;
-    const std::int64_t seq = join ? 1 : ask ? 0 : r.seq + 1;
     nlohmann::ordered_json request;
     request["game"] = deps_.gameId;
-    request["delta"] = delta;
-    request["seq"] = seq;
+    request["delta"] = sent.delta;
+    request["seq"] = sent.seq;
     request["inv"] = r.inv;
     nlohmann::ordered_json seasons = nlohmann::ordered_json::object();
     for (const auto& [key, p] : r.seasons) seasons[key] = progressJson(p);
     request["seasons"] = std::move(seasons);
     request["daily"] = {{"last", r.daily.last}, {"step", r.daily.step}, {"total", r.daily.total}};
-    request["join"] = join;
+    request["join"] = !sent.join.empty();
     request["player"] = player;
     request["device"] = deps_.key.deviceId();
 
     syncing_ = true;
     HttpRequest http = deps_.web.syncRequest(dumpJson(request));
-    http.keepalive = options.keepalive;
+    http.keepalive = attempt.asked.keepalive;
     std::weak_ptr<bool> alive = alive_;
-    deps_.http->send(std::move(http),
-                     [this, alive, options, pendSent, seq, followUp, done](HttpResponse response) {
-                         if (auto a = alive.lock(); a && *a)
-                             finish(response, options, pendSent, seq, followUp, done);
-                     });
+    deps_.http->send(std::move(http), [this, alive, attempt, sent, done](HttpResponse response) {
+        if (auto a = alive.lock(); a && *a) finish(response, attempt, sent, done);
+    });
 }
 
-void CloudSync::finish(const HttpResponse& response, const SyncOptions& options,
-                       std::int64_t pendSent, std::int64_t seq, bool followUp, const Done& done) {
+void CloudSync::finish(const HttpResponse& response, Attempt attempt, const Sent& sent, Done done) {
+    syncing_ = false;
     SyncOutcome outcome = SyncOutcome::Offline;
-    // The service's answer to asking for the number, or its refusal of a number older than
-    // the device's last (a wallet restored from an older copy): nothing was counted either
-    // way. The wallet takes the number it states and the request goes again at once (once).
-    const bool asked = seq == 0 && response.ok();
-    const bool behind =
-        !options.join && response.error == HttpError::None && response.status == 409;
+    bool again = false;  // the next request of this sync goes at once
     Wallet* wallet = deps_.wallet ? deps_.wallet() : nullptr;
-    if (asked || behind) {
-        const auto last = statedSeq(response);
-        if (wallet && last && *last > wallet->record().seq && !followUp) {
-            wallet->record().seq = *last;
-            wallet->save();
-            syncing_ = false;
-            followUp_ = true;
-            sync(options, done);
-            return;
-        }
+    if (!wallet) {
     } else if (response.error == HttpError::None && response.status == 404) {
+        // No such player: nothing was counted.
         outcome = SyncOutcome::Unknown;
+        if (sent.seq > 0 && wallet->record().out) {
+            wallet->record().out.reset();
+            wallet->save();
+        }
     } else if (response.ok()) {
         const auto body = parseJson(response.body);
-        if (body && merge(*body, options, pendSent, seq)) outcome = SyncOutcome::Ok;
+        const StatedSeq stated =
+            body && body->is_object() ? statedSeq(*body) : StatedSeq{true, std::nullopt};
+        WalletRecord& r = wallet->record();
+        if (stated.present && !stated.value) {
+            // Unreadable, or a number that is no number: nothing is taken.
+        } else if (sent.seq == 0) {
+            // The answer to the question counts nothing. It names the device's last number,
+            // which the wallet keeps; without one (a service that does not know the
+            // question, or a device new to it) the gems go as number 1.
+            if (!attempt.followUp) {
+                if (stated.value && *stated.value > r.seq) {
+                    r.seq = *stated.value;
+                    wallet->save();
+                }
+                attempt.followUp = again = true;
+            }
+        } else if (stated.value && *stated.value > sent.seq) {
+            // Behind: the service has a later number of this device (a wallet from an older
+            // copy) and counted nothing. The request goes again after that number, once.
+            if (r.out) r.out->seq = *stated.value + 1;
+            if (sent.join.empty()) r.seq = *stated.value;
+            wallet->save();
+            if (!attempt.followUp) attempt.followUp = again = true;
+        } else if (merge(*body, sent)) {
+            outcome = SyncOutcome::Ok;
+            if (deps_.merged) deps_.merged();
+        }
     }
-    syncing_ = false;
+    // A request still out went instead of the asked-for one: once it is answered, the
+    // asked-for one follows, unless it was an ordinary sync that the answer served.
+    if (!again && sent.resent && !attempt.chained && outcome != SyncOutcome::Offline) {
+        const bool same = attempt.asked.join.value_or("") == sent.join;
+        const bool served = !attempt.asked.join && outcome == SyncOutcome::Ok;
+        if (!same && !served) {
+            attempt.chained = again = true;
+            attempt.followUp = false;
+        }
+    }
+    if (again) return send(std::move(attempt), std::move(done));
     lastOutcome_ = outcome;
-    if (outcome == SyncOutcome::Ok && deps_.merged) deps_.merged();
     if (done) done(outcome);
 }
 
 // Merges a success answer; false (nothing changed) when it holds no usable balance.
-bool CloudSync::merge(const nlohmann::json& body, const SyncOptions& options,
-                      std::int64_t pendSent, std::int64_t seq) {
+bool CloudSync::merge(const nlohmann::json& body, const Sent& sent) {
     Wallet* wallet = deps_.wallet ? deps_.wallet() : nullptr;
     if (!wallet || !body.is_object()) return false;
     // The balance is what the merge rests on: without a sound one nothing is taken.
@@ -234,19 +311,18 @@ bool CloudSync::merge(const nlohmann::json& body, const SyncOptions& options,
     const nlohmann::json inv = body.value("inv", nlohmann::json::array());
     if (!gems || !inv.is_array()) return false;
 
-    if (options.join) {
-        deps_.key.adopt(*options.join);
+    if (!sent.join.empty()) {
+        deps_.key.adopt(sent.join);
         deps_.key.setKeyOn();
     }
     WalletRecord& r = wallet->record();
-    // The answer's balance holds everything sent (`pend`, or the whole balance when it was
-    // never synced or joins); only what changed since sending stays pending. Subtracting
-    // a whole balance sent from `pend` would take those gems off the account again.
-    r.pend -= pendSent;
+    // The answer's balance holds everything sent; only what changed since sending stays
+    // pending.
+    r.pend -= sent.pend;
     r.gems = std::clamp(*gems + r.pend, std::int64_t(0), MAX_GEMS);
     r.synced = true;
-    r.seq = seq;
-
+    r.seq = sent.seq;
+    r.out.reset();
     for (const auto& v : inv) {
         if (!v.is_string()) continue;
         const std::string& id = v.get_ref<const std::string&>();
@@ -450,6 +526,11 @@ void addKeyCommands(const AddLayerCommand& add, LayerSync& layerSync) {
         if (!arg.is_string()) return nlohmann::json{{"error", "usekey takes the typed text"}};
         layerSync.useKey(arg.get<std::string>());
         return describe();
+    });
+    // For support: the key of the player id kept as lost, where it opens.
+    add("layer.lostkey", [&layerSync](const nlohmann::json&) {
+        const std::string key = layerSync.key().lostKey();
+        return nlohmann::json{{"lostKey", key.empty() ? nlohmann::json() : nlohmann::json(key)}};
     });
     add("layer.sync", [&layerSync, describe](const nlohmann::json&) {
         if (layerSync.sync()) layerSync.sync()->sync();

@@ -115,6 +115,23 @@ void Wallet::load() {
     const Json seasons = objectOr(s, "seasons");
     for (const auto& [seasonKey, progress] : seasons.items())
         record_.seasons[seasonKey] = readProgress(progress);
+    // The request still out: whole numbers in range and a text, or none at all.
+    const Json out = objectOr(s, "out");
+    const auto number = [&out](const char* name, std::int64_t lo,
+                               std::int64_t hi) -> std::optional<std::int64_t> {
+        auto it = out.find(name);
+        if (it == out.end() || !it->is_number_integer()) return std::nullopt;
+        if (it->is_number_unsigned() && it->get<std::uint64_t>() > std::uint64_t(hi))
+            return std::nullopt;
+        const auto v = it->get<std::int64_t>();
+        return v >= lo && v <= hi ? std::optional(v) : std::nullopt;
+    };
+    const auto seq = number("seq", 1, MAX_GEMS);
+    const auto delta = number("delta", -MAX_GEMS, MAX_GEMS);
+    const auto pend = number("pend", -MAX_GEMS, MAX_GEMS);
+    const auto join = out.find("join");
+    if (seq && delta && pend && join != out.end() && join->is_string())
+        record_.out = OutRequest{*seq, *delta, *pend, join->get<std::string>()};
 }
 
 Json Wallet::toJson() const {
@@ -150,6 +167,13 @@ Json Wallet::toJson() const {
     out["pend"] = r.pend;
     out["synced"] = r.synced;
     out["seq"] = r.seq;
+    if (r.out)
+        out["out"] = {{"seq", r.out->seq},
+                      {"delta", r.out->delta},
+                      {"pend", r.out->pend},
+                      {"join", r.out->join}};
+    else
+        out.erase("out");
     return out;
 }
 

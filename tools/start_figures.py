@@ -1,10 +1,12 @@
 """Start-up time of the real program: from exec to the first answer on its debug channel.
 
-usage: python3 tools/start_figures.py build/shell/hollmar [--runs N] [fresh] [existing]
+usage: python3 tools/start_figures.py build/shell/hollmar [--runs N] [fresh] [existing] [games]
   fresh      every run in a new data folder holding only the debug switch (a first start)
   existing   every run in the same data folder, made by one start before the runs that
              earned gems, bought and wore looks and turned the player key on
-Both by default; 7 runs each (--runs). The program runs offscreen (QT_QPA_PLATFORM), with
+  games      every run in the same data folder holding 2,000 kept games (the history's
+             bound), written into its store after one start
+fresh and existing by default; 7 runs each (--runs). The program runs offscreen (QT_QPA_PLATFORM), with
 its own HOME and XDG folders; a run connects to the channel's socket as soon as it exists,
 asks `ping`, takes the time of the answer and the processor time all the program's
 threads had by then (a figure the machine's load disturbs less), then closes the program. One unmeasured start
@@ -15,7 +17,7 @@ and the median processor time.
 Runs on a shared machine vary with its load: compare two builds in alternating runs, and
 say what else the machine was doing.
 """
-import json, os, shutil, socket, statistics, subprocess, sys, time
+import json, os, shutil, socket, sqlite3, statistics, subprocess, sys, time
 
 from cpu_figures import debug_home
 
@@ -100,6 +102,24 @@ def furnish(run):
     time.sleep(0.5)
 
 
+def store_games(home, count=2000):
+    """Writes `count` kept games of 60 moves into the data folder's store."""
+    moves = ['e2e4', 'e7e5', 'g1f3', 'b8c6', 'f1c4', 'f8c5']
+    for i in range(27):
+        moves += ['b1c3', 'g8f6', 'c3b1', 'f6g8'] if i % 2 == 0 else ['b1a3', 'g8h6', 'a3b1', 'h6g8']
+    db = sqlite3.connect(os.path.join(home, 'data', 'hollmar', 'store.sqlite3'))
+    base = int(time.time() * 1000) * 1000 - 10**7
+    with db:
+        for i in range(count):
+            record = {'v': 1, 'fen': 'rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1',
+                      'moves': moves, 'result': '1/2-1/2', 'end': 'repetition',
+                      'date': '2026-12-18', 'time': '10:00', 'ms': base // 1000, 'mode': 'ai',
+                      'level': 5, 'color': 0, 'eco': 'C50', 'opening': 'Italian Game: Giuoco Piano'}
+            db.execute('INSERT OR REPLACE INTO kv VALUES (?, ?)',
+                       ('hollmar.game.p%020d' % (base + i), json.dumps(record)))
+    db.close()
+
+
 def main(argv):
     if len(argv) < 2:
         raise SystemExit(__doc__)
@@ -111,7 +131,7 @@ def main(argv):
         a = args.pop(0)
         if a == '--runs':
             runs = int(args.pop(0))
-        elif a in ('fresh', 'existing'):
+        elif a in ('fresh', 'existing', 'games'):
             kinds.append(a)
         else:
             raise SystemExit(__doc__)
@@ -121,9 +141,11 @@ def main(argv):
     shutil.rmtree(warm, ignore_errors=True)
     for kind in kinds:
         figures, cpu = [], []
-        if kind == 'existing':
+        if kind in ('existing', 'games'):
             home = make_home()
-            once(binary, home, furnish)
+            once(binary, home, furnish if kind == 'existing' else None)
+            if kind == 'games':
+                store_games(home)
             for _ in range(runs):
                 wall, used = once(binary, home)
                 figures.append(wall)

@@ -95,6 +95,8 @@ void Engine::undoMove(const EvalTerms& before) {
 void Engine::pollClock() {
     if (stopAt != NO_LIMIT && clock_() > stopAt) stopped = true;
     if (stopSignal_ && stopSignal_->load(std::memory_order_relaxed)) stopped = true;
+    if (nodeLimit_ > 0 && nodes >= nodeLimit_) stopped = true;
+    if (onPoll_ && *onPoll_) (*onPoll_)();
 }
 
 void Engine::setRoot(const Position& position) {
@@ -106,6 +108,9 @@ void Engine::setRoot(const Position& position) {
     nodes = 0;
     stopped = false;
     stopSignal_ = nullptr;
+    nodeLimit_ = 0;
+    onPoll_ = nullptr;
+    skipAtRoot_ = nullptr;
     stopAt = NO_LIMIT;
 }
 
@@ -135,13 +140,30 @@ ThinkResult Engine::think(const Position& position, const ThinkOptions& options)
     const double start = clock_();
     stopAt = timed ? start + timeMs : NO_LIMIT;
     stopSignal_ = options.stopSignal;
+    nodeLimit_ = options.nodes.value_or(0);
+    onPoll_ = &options.onPoll;
+    skipAtRoot_ = options.skipAtRoot;
+    const bool skipping = skipAtRoot_ && !skipAtRoot_->empty();
 
-    ThinkResult result{legalMoves[0], -INF, 0, 0};
+    Move firstMove = legalMoves[0];
+    if (skipping) {
+        for (int i = 0; i < count; ++i) {
+            if (std::find(skipAtRoot_->begin(), skipAtRoot_->end(), legalMoves[i]) ==
+                skipAtRoot_->end()) {
+                firstMove = legalMoves[i];
+                break;
+            }
+        }
+    }
+    ThinkResult result{firstMove, -INF, 0, 0};
     for (int d = 1; d <= deepest; ++d) {
         const int v = search(d, -INF, INF, 0, true);
-        if (stopped && d > 1) break;
+        // A node budget spent inside the first iteration leaves nothing to go on either.
+        if (stopped && (d > 1 || nodeLimit_ > 0)) break;
         const std::uint32_t slot = slotOf();
-        if (ttKey[slot] == pos.h2 && legalMoves.contains(ttMove[slot])) {
+        if (ttKey[slot] == pos.h2 && legalMoves.contains(ttMove[slot]) &&
+            !(skipping && std::find(skipAtRoot_->begin(), skipAtRoot_->end(), ttMove[slot]) !=
+                              skipAtRoot_->end())) {
             result.move = ttMove[slot];
             result.score = v;
             result.depth = d;
@@ -151,6 +173,9 @@ ThinkResult Engine::think(const Position& position, const ThinkOptions& options)
         if (timed && clock_() > stopAt - timeMs / 2.0) break;
     }
     stopSignal_ = nullptr;
+    nodeLimit_ = 0;
+    onPoll_ = nullptr;
+    skipAtRoot_ = nullptr;
     result.nodes = nodes;
 
     const int margin = options.noise.value_or(0) + (options.vary ? VARY_MARGIN : 0);
@@ -246,6 +271,9 @@ int Engine::search(int depth, int alpha, int beta, int ply, bool nullAllowed) {
     for (int i = 0; i < n; ++i) {
         selectNext(moves, scores, i, n);
         const Move m = moves[i];
+        if (ply == 0 && skipAtRoot_ &&
+            std::find(skipAtRoot_->begin(), skipAtRoot_->end(), m) != skipAtRoot_->end())
+            continue;
         const EvalTerms before = terms_;
         if (!makeMove(m)) continue;
         ++count;

@@ -64,6 +64,7 @@ struct EngineService::State {
 
     EngineReply answer(Engine& engine, const EngineRequest& request,
                        const std::atomic<bool>* stopSignal = nullptr) const {
+        const BusySignal::Scope thinking(options.busy.get());
         if (options.answer) return options.answer(engine, request);
         return answerRequest(engine, request, options.rnd, stopSignal);
     }

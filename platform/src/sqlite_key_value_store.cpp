@@ -158,6 +158,19 @@ std::optional<std::string> SqliteKeyValueStore::get(const std::string& key) {
     return text ? std::string(text, std::size_t(size)) : std::string();
 }
 
+StoreRead SqliteKeyValueStore::read(const std::string& key) {
+    std::lock_guard lock(mutex_);
+    if (!db_) return {};
+    StatementReset reset{get_};
+    if (!bindText(get_, 1, key)) return {};
+    const int rc = sqlite3_step(get_);
+    if (rc == SQLITE_DONE) return {StoreRead::State::Absent, {}};
+    if (rc != SQLITE_ROW) return {};
+    const auto* text = static_cast<const char*>(sqlite3_column_blob(get_, 0));
+    const int size = sqlite3_column_bytes(get_, 0);
+    return {StoreRead::State::Found, text ? std::string(text, std::size_t(size)) : std::string()};
+}
+
 bool SqliteKeyValueStore::set(const std::string& key, const std::string& value) {
     std::lock_guard lock(mutex_);
     if (!db_) return false;
@@ -170,6 +183,23 @@ bool SqliteKeyValueStore::remove(const std::string& key) {
     if (!db_) return false;
     StatementReset reset{remove_};
     return bindText(remove_, 1, key) && sqlite3_step(remove_) == SQLITE_DONE;
+}
+
+bool SqliteKeyValueStore::apply(const std::vector<StoreChange>& changes) {
+    std::lock_guard lock(mutex_);
+    if (!db_) return false;
+    if (exec(db_, "BEGIN IMMEDIATE") != SQLITE_OK) return false;
+    bool ok = true;
+    for (const StoreChange& c : changes) {
+        sqlite3_stmt* stmt = c.value ? set_ : remove_;
+        StatementReset reset{stmt};
+        ok = bindText(stmt, 1, c.key) && (!c.value || bindText(stmt, 2, *c.value)) &&
+             sqlite3_step(stmt) == SQLITE_DONE;
+        if (!ok) break;
+    }
+    if (ok && exec(db_, "COMMIT") == SQLITE_OK) return true;
+    exec(db_, "ROLLBACK");
+    return false;
 }
 
 std::vector<std::string> SqliteKeyValueStore::keys() {

@@ -20,6 +20,7 @@
 #include "hollmar/game/engine_port.h"
 #include "hollmar/game/puzzle_commands.h"
 #include "hollmar/game/puzzle_session.h"
+#include "hollmar/games_ui/games_feature.h"
 #include "hollmar/meta/layer_commands.h"
 #include "hollmar/meta/meta_controller.h"
 #include "hollmar/meta/sync.h"
@@ -118,6 +119,12 @@ GameWidget::GameWidget(GameAppServices services, QWidget* parent)
                 const auto* widget = std::any_cast<QWidget*>(&bar);
                 return widget ? *widget : nullptr;
             };
+            screensDeps.openGames = [this] {
+                if (games_) games_->openList();
+            };
+            screensDeps.replayGame = [this] {
+                if (games_) games_->replayLast();
+            };
             screensDeps.extendResult = [this](ResultSlots& extras) {
                 metaSurface_->extendResult(QString::fromStdString(extras.result.title),
                                            extras.share, extras.more);
@@ -129,6 +136,9 @@ GameWidget::GameWidget(GameAppServices services, QWidget* parent)
         systemRandom()};
     controller_ = std::make_unique<GameController>(std::move(deps));
     puzzles_ = std::make_unique<PuzzleSession>(*controller_, services_.clock);
+    // Finished games are kept, listed and replayed; nothing of them is read at start.
+    games_ = std::make_unique<gamesui::GamesFeature>(gamesui::GamesFeatureDeps{
+        *kit_, *this, services_.store, services_.clock, *audio_, *controller_});
     painter_ = std::make_unique<BoardPainter>(controller_->view());
     painter_->setCoordFont(kit_->font(12));
 }
@@ -141,6 +151,7 @@ GameWidget::~GameWidget() {
     if (started_) controller_->hidden();
     // The screens' widgets are children of this widget: take them down while it stands.
     puzzles_.reset();
+    games_.reset();
     controller_.reset();
     painter_.reset();
     engineService_.reset();
@@ -164,6 +175,7 @@ void GameWidget::start() {
     if (services_.addCommand) {
         addGameCommands(services_.addCommand, *controller_);
         addPuzzleCommands(services_.addCommand, *controller_);
+        games_->addCommands(services_.addCommand);
         if (screens_)
             addScreensCommands(services_.addCommand, *screens_,
                                metaui::overlayControls(*metaSurface_));

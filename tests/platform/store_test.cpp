@@ -175,5 +175,23 @@ TEST_F(StoreTest, ALockedDatabaseIsNotTakenForCorrupt) {
     EXPECT_EQ(store.get("hollmar.save.v1"), "keep me");
 }
 
+// A read tells an entry that is not there from one that cannot be read now (the database
+// locked by another program past the busy wait): only the first may be made anew.
+TEST_F(StoreTest, AReadTellsAnAbsentEntryFromAnUnreadableOne) {
+    SqliteKeyValueStore store(file());
+    ASSERT_TRUE(store.set("orvane.device", "abcdefghij01"));
+    EXPECT_EQ(store.read("orvane.device").state, StoreRead::State::Found);
+    EXPECT_EQ(store.read("orvane.device").value, "abcdefghij01");
+    EXPECT_EQ(store.read("nothing").state, StoreRead::State::Absent);
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(file().string().c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    EXPECT_EQ(store.read("orvane.device").state, StoreRead::State::Failed);
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    EXPECT_EQ(store.read("orvane.device").state, StoreRead::State::Found);
+    EXPECT_EQ(SqliteKeyValueStore({}).read("orvane.device").state, StoreRead::State::Failed);
+}
+
 }  // namespace
 }  // namespace hollmar

@@ -162,6 +162,11 @@ class HttpsTestServer::Core final : public QTcpServer {
             timer->start(response.dribbleMs);
             return false;
         }
+        if (response.delivery == TestResponse::Delivery::Cut) {
+            socket->write(response.body.data(), qint64(response.body.size() / 2));
+            socket->disconnectFromHost();
+            return false;
+        }
         socket->write(response.body.data(), qint64(response.body.size()));
         if (closes) socket->disconnectFromHost();
         return !closes;

@@ -36,6 +36,7 @@ struct TestResponse {
         NoLength,  // no Content-Length: the body ends when the connection closes
         Silent,    // reads the request and never answers
         Dribble,   // headers announcing `body`, then one byte every dribbleMs, never done
+        Cut,       // headers announcing `body`, half of it, then the connection ends
     };
 
     int status = 200;

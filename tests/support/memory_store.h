@@ -18,6 +18,10 @@ class MemoryStore final : public KeyValueStore {
         if (it == entries.end()) return std::nullopt;
         return it->second;
     }
+    StoreRead read(const std::string& key) override {
+        if (refuse) return {};
+        return KeyValueStore::read(key);
+    }
     bool set(const std::string& key, const std::string& value) override {
         if (refuse) return false;
         entries[key] = value;

@@ -72,8 +72,10 @@ TEST_P(PlayerBookTest, EachDevicesGemsCountOncePerSequenceNumber) {
           {P, A, 1, 100, false, 200, 100},  // the same request again
           {P, A, 1, 130, false, 200, 130},  // 30 more earned before the retry
           {P, A, 2, 5, false, 200, 135, 2},
-          // A late duplicate of an old request adds nothing and is not answered as counted.
-          {P, A, 1, 100, false, 409, 135, 2}}},
+          // A late duplicate of an old request adds nothing: a success whose `seq`, above
+          // the one sent, says that nothing was counted.
+          {P, A, 1, 100, false, 200, 135, 2},
+          {P, A, 3, 9, false, 200, 144, 3}}},
         {"a wallet that starts again without its number asks for it, then goes on after it",
          {{P, A, 1, 100, false, 200, 100},
           {P, A, 2, 20, false, 200, 120},

@@ -309,11 +309,13 @@ Answer PlayerBook::sync(const json& body, const std::function<bool()>& mayCreate
     // Gems: a device's delta is everything gained minus spent since its last answered sync,
     // so a repeat of the same sequence number (its answer was lost) carries the earlier
     // delta plus what changed since: only the difference is new. An older number adds
-    // nothing and is answered 409 with the device's last number, so the device never takes
-    // it for counted. Number 0 adds no gems and is answered with the last number: a device
-    // whose wallet starts again without its count asks first, keeps the number and goes on
-    // after it. A join
-    // from a device that was with another player starts its sequence afresh.
+    // nothing; it is answered as a success like any other, with the device's last number
+    // in `seq`, above the one sent, which tells this game that nothing was counted (any
+    // other client reads a plain success and, like the published protocol, never sees
+    // another status). Number 0 adds no gems and is answered with the last number: a
+    // device whose wallet starts again without its count asks first, keeps the number and
+    // goes on after it. A join from a device that was with another player starts its
+    // sequence afresh.
     std::string lastPlayer;
     std::optional<StoredSequence> last;
     if ((!r.device.empty() && !tx->devicePlayer(r.device, lastPlayer)) ||
@@ -336,8 +338,6 @@ Answer PlayerBook::sync(const json& body, const std::function<bool()>& mayCreate
     } else if (r.seq == last->seq) {
         add = r.delta - last->delta;
         record = true;
-    } else {
-        return {409, json({{"error", "stale sequence"}, {"seq", last->seq}}).dump()};
     }
     if (record) seq = r.seq;
 

@@ -66,10 +66,11 @@ class PlayerBook {
     bool isOpen() const;
     const std::string& error() const { return error_; }
 
-    // One sync request (already parsed): 200 with the account, 400 for a malformed request
-    // or one that would take the account past its bounds, 404 for a player this service
-    // does not hold, 409 for a sequence number older than the device's last, 429 when
-    // `mayCreate` refuses a new account, 500 when the database fails.
+    // One sync request (already parsed): 200 with the account and the device's last
+    // sequence number (`seq`: above the one sent when that one was older and counted
+    // nothing), 400 for a malformed request or one that would take the account past its
+    // bounds, 404 for a player this service does not hold, 429 when `mayCreate` refuses a
+    // new account, 500 when the database fails.
     Answer sync(const nlohmann::json& request, const std::function<bool()>& mayCreate = {});
     // One hello ping: 204, or 400 when malformed or of a game or platform not counted.
     // `day` is the UTC date key.

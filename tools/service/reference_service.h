@@ -1,6 +1,7 @@
 #pragma once
 // hollmar-service: a small reference implementation of the maker's web service, for local
-// testing and as the model for a real deployment. HTTPS only (cpp-httplib on OpenSSL):
+// testing and as the model for a real deployment. HTTPS only (Boost.Beast over Asio's
+// OpenSSL stream):
 //   GET  /seasons.json                  <root>/seasons.json, never cached
 //   GET  /updates/...                   files under <root>/updates (manifest and downloads)
 //   POST /api/sync                      the sync request; players kept in the player book
@@ -10,28 +11,33 @@
 //
 // Bounded: at most `maxConnections` connections are served at once (more wait for a free
 // one), each has `requestSeconds` for its TLS handshake and for each request (the time
-// starts again after every answer), and requests are counted per client address.
+// starts again after every answer), and requests are counted per client address. A
+// request's header block is read into a buffer of its bound and no further: past
+// MAX_HEADER_BYTES or MAX_HEADER_LINES it is answered 431 and the connection closed; a body
+// past JSON_MAX_BYTES is answered 413. So a connection never holds more than the two bounds
+// of a request, whatever a client sends.
 #include <atomic>
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <set>
 #include <string>
 #include <string_view>
-#include <thread>
 
 #include "player_book.h"
 
-namespace httplib {
-class SSLServer;
-}
-
 namespace hollmar::service {
 
+// The bounds of a request's header block: its bytes in all (the request line included) and
+// its header lines.
+inline constexpr std::size_t MAX_HEADER_BYTES = 64 * 1024;
+inline constexpr int MAX_HEADER_LINES = 100;
+
 struct RateLimits {
-    int syncPerMinute = 120;    // POST /api/sync per client address
-    int helloPerMinute = 10;    // POST /api/hello per client address
-    int newPlayersPerHour = 20; // first syncs of unknown player ids per client address
+    int syncPerMinute = 120;     // POST /api/sync per client address
+    int helloPerMinute = 10;     // POST /api/hello per client address
+    int newPlayersPerHour = 20;  // first syncs of unknown player ids per client address
 };
 
 struct ServiceConfig {
@@ -81,16 +87,17 @@ class ReferenceService {
     void dropAnswers(int n) { drop_ = n; }
 
     struct Internals;
+    struct Request;
+    struct Reply;
 
   private:
-    void routes();
+    Reply route(const Request& request);
+    Reply sync(const Request& request);
     void logLine(const std::string& line);
 
     ServiceConfig config_;
     std::unique_ptr<PlayerBook> book_;
     std::unique_ptr<Internals> in_;
-    std::unique_ptr<httplib::SSLServer> server_;
-    std::thread thread_;
     int port_ = 0;
     std::atomic<int> drop_{0};
     std::string error_;

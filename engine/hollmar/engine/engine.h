@@ -61,6 +61,15 @@ struct ThinkOptions {
     // with the clock, every 1,024 nodes); the noisy choice that follows ignores it.
     const std::atomic<bool>* stopSignal = nullptr;
     std::function<void(const IterationInfo&)> onIteration{};
+
+    // Extras for the game review. A node budget ends the search like a passed deadline
+    // (checked every 1,024 nodes), so what it finds does not depend on the machine's
+    // speed; the result rests on the last iteration that finished. onPoll runs at every
+    // check (it may block, for example while the game's own engine thinks). Moves in
+    // skipAtRoot are not searched at the root (at least one legal move must remain).
+    std::optional<std::int64_t> nodes{};
+    std::function<void()> onPoll{};
+    const std::vector<Move>* skipAtRoot = nullptr;
 };
 
 struct ThinkResult {
@@ -132,6 +141,9 @@ class Engine {
     EvalTerms terms_;  // evalTerms(pos), updated with every move the search makes
     MsClock clock_;
     const std::atomic<bool>* stopSignal_ = nullptr;
+    std::int64_t nodeLimit_ = 0;  // 0: none
+    const std::function<void()>* onPoll_ = nullptr;
+    const std::vector<Move>* skipAtRoot_ = nullptr;
     std::mt19937_64 random_;
 };
 

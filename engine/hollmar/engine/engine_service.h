@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "hollmar/core/position.h"
+#include "hollmar/engine/busy_signal.h"
 #include "hollmar/engine/engine.h"
 #include "hollmar/ports/random.h"
 #include "hollmar/ports/scheduler.h"
@@ -60,6 +61,9 @@ class EngineService {
         Answerer answer;          // empty: answerRequest with `rnd`
         MsClock clock;            // the engines' millisecond clock; empty: steady clock
         RandomSource rnd;         // the engines' random source; empty: each engine's own
+        // Raised while a request is being answered (on either path), for background work
+        // that gives way to the game's engine; may be empty.
+        std::shared_ptr<BusySignal> busy;
     };
 
     // The scheduler must outlive the service.

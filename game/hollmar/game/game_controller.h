@@ -13,6 +13,7 @@
 
 #include "hollmar/game/engine_port.h"
 #include "hollmar/game/game_host.h"
+#include "hollmar/game/game_keeper.h"
 #include "hollmar/game/meta_layer.h"
 #include "hollmar/game/puzzle_play.h"
 #include "hollmar/game/puzzles.h"
@@ -149,6 +150,13 @@ class GameController final : public Act {
     void invalidate();
 
     void setPuzzlePlay(PuzzlePlay* puzzles) { puzzles_ = puzzles; }
+    // Where finished games go; none: they are not kept.
+    void setGameKeeper(GameKeeper* keeper) { keeper_ = keeper; }
+    // A new game against the computer from a position (a replayed game's "Play from
+    // here"): level index, colour 0 white, 1 black, 2 random. Counted as a new game.
+    // False (nothing started) for a position where the game is already over or that the
+    // rules cannot play.
+    bool playFrom(const std::string& fen, int level, int colour);
 
     const PlayState& state() const { return play_; }
     PlayState& state() { return play_; }
@@ -192,6 +200,7 @@ class GameController final : public Act {
     PlayState play_;
     std::unique_ptr<Screens> screens_;
     PuzzlePlay* puzzles_ = nullptr;
+    GameKeeper* keeper_ = nullptr;
     bool debugMode_ = false;
     HudInfo lastHud_;
 

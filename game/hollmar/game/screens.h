@@ -14,6 +14,8 @@ struct ResultRecord {
     bool win = false;
     bool puzzle = false;
     bool hasNext = false;
+    // The game was kept and can be replayed from the result screen.
+    bool replay = false;
     bool operator==(const ResultRecord&) const = default;
 };
 

@@ -21,6 +21,9 @@ inline constexpr std::string_view KEY_ALPHABET = "0123456789abcdefghjkmnpqrstvwx
 inline constexpr const char* PLAYER_ENTRY = "orvane.player";
 inline constexpr const char* DEVICE_ENTRY = "orvane.device";
 inline constexpr const char* KEY_ON_ENTRY = "orvane.keyon";
+// A stored player id that could no longer be opened here, as it was, kept before a new id
+// took its place (only the last one); support can open it where it was sealed.
+inline constexpr const char* LOST_PLAYER_ENTRY = "orvane.player.lost";
 
 // "hm_" + 20 key digits (made on a device) or "op_" + 24 of a-z and 0-9 (made by the
 // service elsewhere).
@@ -66,12 +69,27 @@ class PlayerKey {
     // under the old id is not on the new one's account. Given after such an id was made
     // this run, it runs at once.
     void onNewId(std::function<void()> handler);
-    // `deviceId`: made and stored on first need; empty when the store refuses it.
+    // `deviceId`: made and stored on first need; empty when the store refuses it or cannot
+    // be read now. A stored id is replaced only when it is absent or of the wrong form.
     std::string deviceId();
 
     bool keyOn();
     // Sets the flag for good; false when the store refused (the flag then holds for this run).
     bool setKeyOn();
+
+    // A player id sealed by the protection, for keeping beside other data (a join still
+    // waiting for its answer); none when the protection cannot be used now.
+    std::optional<std::string> seal(const std::string& playerId);
+    // The player id in sealed text; none when it cannot be opened (now or ever: see
+    // protectionWorks) or holds no id.
+    std::optional<std::string> openSealed(const std::string& sealed);
+    // Whether the protection works at all right now: when it does, sealed text it cannot
+    // open is unusable for good.
+    bool protectionWorks();
+
+    // The displayed key of the player id kept as lost (LOST_PLAYER_ENTRY) when it opens
+    // here; empty otherwise.
+    std::string lostKey();
 
     // The displayed key of this device's player id.
     std::string displayKey() { return meta::displayKey(playerId()); }
@@ -79,7 +97,6 @@ class PlayerKey {
   private:
     std::string makeId(std::size_t length);
     bool storeId(const std::string& id);
-    bool entryExists(const std::string& key);
 
     KeyValueStore& store_;
     SecretProtector& protector_;

@@ -9,15 +9,15 @@
 #include <string>
 #include <string_view>
 
+#include "hollmar/meta/layer_commands.h"
+#include "hollmar/meta/meta_controller.h"
+#include "hollmar/meta/player_key.h"
+#include "hollmar/meta/wallet.h"
 #include "hollmar/ports/clock.h"
 #include "hollmar/ports/http_client.h"
 #include "hollmar/ports/key_value_store.h"
 #include "hollmar/ports/scheduler.h"
 #include "hollmar/web/web_service.h"
-#include "hollmar/meta/layer_commands.h"
-#include "hollmar/meta/meta_controller.h"
-#include "hollmar/meta/player_key.h"
-#include "hollmar/meta/wallet.h"
 
 namespace hollmar::meta {
 
@@ -87,34 +87,48 @@ class CloudSync {
 
     // `sync`: one request and its merge into the wallet. `done` runs once with the
     // outcome: at once, without a request, when there is no wallet, a sync is already
-    // running, or there is no key and this is no join.
+    // running, or there is no key and this is no join (and no join waits for its answer).
     void sync(SyncOptions options = {}, Done done = {});
 
     bool syncing() const { return syncing_; }
     // The outcome of the last request of this run; none before the first ends.
     std::optional<SyncOutcome> lastOutcome() const { return lastOutcome_; }
     const std::string& lastSig() const { return lastSig_; }
-    // Never synced, or changed since the last successful sync of this run.
+    // Never synced, a request still out, or changed since the last successful sync of this
+    // run.
     bool dirty() const;
 
     // The automatic moments: a first sync FIRST_SYNC_DELAY_MS after start when the key is
-    // on, and a keep-alive sync when the window is hidden or closing with a dirty wallet.
+    // on, and a keep-alive sync when the window is hidden or closing with a dirty wallet;
+    // both also when a join waits for its answer.
     void start(Scheduler& scheduler);
     void windowHidden();
 
     PlayerKey& key() { return deps_.key; }
 
   private:
+    // One sync may take several requests: a request still out from before goes first (the
+    // asked-for one follows when it is a different one), and an answer that states the
+    // device's number (or a question that the service does not know) is followed once.
+    struct Attempt {
+        SyncOptions asked;
+        bool followUp = false;  // no question and no second follow-up
+        bool chained = false;   // a request still out went first
+    };
+    // What a request carried.
+    struct Sent {
+        std::int64_t seq = 0, delta = 0, pend = 0;
+        std::string join;  // the joined id; empty: none
+        bool resent = false;
+    };
+    void send(Attempt attempt, Done done);
+    void finish(const HttpResponse& response, Attempt attempt, const Sent& sent, Done done);
+    bool merge(const nlohmann::json& body, const Sent& sent);
     void forgetSynced();
-    void finish(const HttpResponse& response, const SyncOptions& options, std::int64_t pendSent,
-                std::int64_t seq, bool followUp, const Done& done);
-    bool merge(const nlohmann::json& body, const SyncOptions& options, std::int64_t pendSent,
-               std::int64_t seq);
+    bool joinPending() const;
 
     SyncDeps deps_;
     bool syncing_ = false;
-    // The next request follows one whose answer stated the device's last number.
-    bool followUp_ = false;
     std::optional<SyncOutcome> lastOutcome_;
     std::string lastSig_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
@@ -209,6 +223,8 @@ class LayerSync {
 //   layer.copykey       `copykey`, then as layer.key
 //   layer.usekey <text> `usekey` with the text as typed in the key field, then as layer.key
 //   layer.sync          starts a sync (the outcome shows in layer.key), then as layer.key
+//   layer.lostkey       {lostKey: the displayed key of the id kept as lost where it opens
+//                        here, else null}
 void addKeyCommands(const AddLayerCommand& add, LayerSync& layerSync);
 
 }  // namespace hollmar::meta

@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "hollmar/ports/key_value_store.h"
 #include "hollmar/meta/reward.h"
+#include "hollmar/ports/key_value_store.h"
 
 namespace hollmar::meta {
 
@@ -41,6 +41,17 @@ struct DailyState {
     bool operator==(const DailyState&) const = default;
 };
 
+// A sync request that went out and has had no answer yet (none came, it was lost, or the
+// program ended first). The next sync sends it again unchanged, so a service that counts a
+// number once counts its gems once, and a join waits for its answer before anything else.
+struct OutRequest {
+    std::int64_t seq = 1;
+    std::int64_t delta = 0;
+    std::int64_t pend = 0;  // what `pend` held when it was first sent
+    std::string join;       // the joined player id, sealed by the key's protection; empty: none
+    bool operator==(const OutRequest&) const = default;
+};
+
 struct WalletRecord {
     std::int64_t gems = 0;
     std::vector<std::string> inv;
@@ -51,6 +62,7 @@ struct WalletRecord {
     std::int64_t pend = 0;  // gems gained minus spent since the last successful sync
     bool synced = false;
     std::int64_t seq = 0;
+    std::optional<OutRequest> out;
 };
 
 // A reward that can be claimed now: tier index and column.

@@ -30,9 +30,13 @@ class SqliteKeyValueStore final : public KeyValueStore {
     const std::filesystem::path& movedAside() const { return movedAside_; }
 
     std::optional<std::string> get(const std::string& key) override;
+    // Absent only when the database answered that there is no such entry.
+    StoreRead read(const std::string& key) override;
     bool set(const std::string& key, const std::string& value) override;
     bool remove(const std::string& key) override;
     std::vector<std::string> keys() override;
+    // One transaction with one sync, however many changes.
+    bool apply(const std::vector<StoreChange>& changes) override;
 
   private:
     enum class OpenResult { Ok, Corrupt, Failed };

@@ -33,6 +33,9 @@ class LayerSync;
 namespace metaui {
 class QtMetaSurface;
 }  // namespace metaui
+namespace gamesui {
+class GamesFeature;
+}  // namespace gamesui
 namespace style {
 class StyleKit;
 class Splash;
@@ -77,6 +80,7 @@ class GameWidget final : public QWidget, public GameHost {
 
     GameController& controller() { return *controller_; }
     QtScreens* screens() const { return screens_; }
+    gamesui::GamesFeature& games() { return *games_; }
     // The board as last painted, in device pixels.
     const QImage& surface() const { return surface_; }
 
@@ -119,6 +123,7 @@ class GameWidget final : public QWidget, public GameHost {
     std::unique_ptr<meta::LayerSync> layerSync_;  // goes before the layer
     std::unique_ptr<GameController> controller_;
     std::unique_ptr<PuzzleSession> puzzles_;
+    std::unique_ptr<gamesui::GamesFeature> games_;  // goes before the controller
     std::unique_ptr<BoardPainter> painter_;
     QtScreens* screens_ = nullptr;  // owned by the controller
     QPointer<style::Splash> splash_;

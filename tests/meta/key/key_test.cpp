@@ -109,8 +109,9 @@ class UnreadableStore final : public KeyValueStore {
         return unreadable ? std::nullopt : inner.get(key);
     }
     bool set(const std::string& key, const std::string& value) override {
-        return inner.set(key, value);
+        return key != refusedKey && inner.set(key, value);
     }
+    std::string refusedKey;  // writes of this entry fail
     bool remove(const std::string& key) override { return inner.remove(key); }
     std::vector<std::string> keys() override { return inner.keys(); }
     MemoryStore inner;
@@ -128,11 +129,13 @@ TEST(PlayerId, OnlyADefinitelyUnusableStoredIdIsReplaced) {
         bool storeUnreadable;
         std::string expect;                      // "new", "empty" or an id
         std::optional<std::string> storedAfter;  // empty: a new sealed id
+        bool keptAsLost = false;
     };
     const Case cases[] = {
         {"sealed id", sealedId, false, false, id, sealedId},
         {"nothing stored", std::nullopt, false, false, "new", {}},
-        {"damaged text, protection works", "sealed-garbage", false, false, "new", {}},
+        // Kept as it was under an entry of its own before the new id is stored.
+        {"damaged text, protection works", "sealed-garbage", false, false, "new", {}, true},
         {"sealed text of no id", *sealer.protect("hm_short"), false, false, "new", {}},
         {"protection unavailable", sealedId, true, false, "empty", sealedId},
         {"store lists the entry but cannot read it", sealedId, false, true, "empty", sealedId},
@@ -147,6 +150,9 @@ TEST(PlayerId, OnlyADefinitelyUnusableStoredIdIsReplaced) {
         store.unreadable = c.storeUnreadable;
         PlayerKey key(store, protector, CountingBytes{});
         const std::string got = key.playerId();
+        const auto lost = store.inner.entries.find(LOST_PLAYER_ENTRY);
+        EXPECT_EQ(lost == store.inner.entries.end() ? "" : lost->second,
+                  c.keptAsLost ? *c.stored : "");
         if (c.expect == "new") {
             EXPECT_EQ(got, "hm_0123456789abcdefghjk");
             EXPECT_EQ(store.inner.entries.at(PLAYER_ENTRY), *sealer.protect(got));
@@ -162,6 +168,23 @@ TEST(PlayerId, OnlyADefinitelyUnusableStoredIdIsReplaced) {
             EXPECT_EQ(store.inner.entries.at(PLAYER_ENTRY), *c.storedAfter);
         }
     }
+}
+
+// An id sealed where this device cannot open it is replaced only once it is kept: a store
+// that will not keep it gets no new id.
+TEST(PlayerId, AnUnopenableIdThatCannotBeKeptIsNotReplaced) {
+    UnreadableStore store;
+    store.inner.entries[PLAYER_ENTRY] = "sealed elsewhere";
+    store.refusedKey = LOST_PLAYER_ENTRY;
+    FakeProtector protector;
+    PlayerKey key(store, protector, CountingBytes{});
+    EXPECT_EQ(key.playerId(), "");
+    EXPECT_EQ(store.inner.entries.at(PLAYER_ENTRY), "sealed elsewhere");
+    // Only the last one is kept.
+    store.refusedKey.clear();
+    store.inner.entries[LOST_PLAYER_ENTRY] = "an earlier one";
+    EXPECT_TRUE(isPlayerId(key.playerId()));
+    EXPECT_EQ(store.inner.entries.at(LOST_PLAYER_ENTRY), "sealed elsewhere");
 }
 
 TEST(PlayerId, AStoreThatRefusesWritesGivesNoIdsAndTheFlagForThisRunOnly) {
@@ -202,6 +225,28 @@ TEST(DeviceId, MadeOnceAndAStoredOneOfTheRightFormKept) {
     EXPECT_EQ(replaced.deviceId(), "0123456789ab");
     store.entries[DEVICE_ENTRY] = "uuuuuuuuuuuu";  // a-z and 0-9: accepted as stored
     EXPECT_EQ(PlayerKey(store, rig.protector, CountingBytes{}).deviceId(), "uuuuuuuuuuuu");
+}
+
+// A device id is made anew only when none is stored or the stored one is of the wrong
+// form, never because the store cannot be read now: a retry of a request already counted
+// would come from a device the service has never seen and count again.
+TEST(DeviceId, NeverReplacedBecauseAReadFailed) {
+    UnreadableStore store;
+    store.inner.entries[DEVICE_ENTRY] = "abcdefghij01";
+    store.unreadable = true;  // listed, not readable
+    FakeProtector protector;
+    PlayerKey key(store, protector, CountingBytes{});
+    EXPECT_EQ(key.deviceId(), "");
+    EXPECT_EQ(store.inner.entries.at(DEVICE_ENTRY), "abcdefghij01");
+    store.unreadable = false;
+    EXPECT_EQ(key.deviceId(), "abcdefghij01");
+
+    MemoryStore broken;  // nothing can be read or written
+    broken.entries[DEVICE_ENTRY] = "abcdefghij01";
+    broken.refuse = true;
+    PlayerKey none(broken, protector, CountingBytes{});
+    EXPECT_EQ(none.deviceId(), "");
+    EXPECT_EQ(broken.entries.at(DEVICE_ENTRY), "abcdefghij01");
 }
 
 TEST(KeyOn, SetForGoodAndReadBack) {
@@ -269,7 +314,9 @@ TEST(PlayerId, RealProtectorKeepsTheKeyThroughAnUnreadableKeyFileAndReplacesAFor
         PlayerKey key(store, adapter, secureRandomBytes);
         EXPECT_EQ(key.playerId(), id);
     }
-    // A key file from elsewhere opens nothing stored here: the id is unusable for good.
+    // A key file from elsewhere opens nothing stored here: the id is unusable for good, and
+    // kept aside before a new one takes its place.
+    std::filesystem::copy_file(keyFile, saved);
     {
         std::ofstream out(keyFile, std::ios::binary | std::ios::trunc);
         const auto other = secureRandomBytes(32);
@@ -283,6 +330,18 @@ TEST(PlayerId, RealProtectorKeepsTheKeyThroughAnUnreadableKeyFileAndReplacesAFor
         const std::string fresh = key.playerId();
         EXPECT_TRUE(isPlayerId(fresh));
         EXPECT_NE(fresh, id);
+        EXPECT_EQ(key.lostKey(), "");  // does not open here
+    }
+    // Where the old protection works again (the old key file back), support reads the old
+    // key from what was kept, while the device goes on with its new id.
+    std::filesystem::remove(keyFile);
+    std::filesystem::rename(saved, keyFile);
+    {
+        SqliteKeyValueStore store(file);
+        DataProtector protector(folder);
+        DataProtectorAdapter adapter(protector);
+        PlayerKey key(store, adapter, secureRandomBytes);
+        EXPECT_EQ(key.lostKey(), displayKey(id));
     }
     std::filesystem::remove_all(folder);
 }

@@ -99,15 +99,17 @@ TEST(ServiceProgram, KeyCarriesProgressToASecondDeviceBothWays) {
     EXPECT_TRUE(settled(b, "unknown"));
     EXPECT_EQ(b.ask("layer.key")["keyOn"], false);
 
-    // B makes a key of its own and syncs 100 gems to it before it joins A's key: they come
-    // along to A's key, and no later sync takes them back.
+    // B makes a key of its own and syncs 100 gems to it before it joins A's key: they stay
+    // on B's own key; the 20 earned after that sync come along to A's key, and no later
+    // sync takes them back.
     ASSERT_EQ(b.ask("layer.makekey")["keyOn"], true);
     ASSERT_TRUE(settled(b, "ok"));
     ASSERT_EQ(b.ask("layer.gems 100")["ok"], true);
     ASSERT_EQ(b.ask("layer.sync")["ok"], true);
     ASSERT_TRUE(settled(b, "ok"));
-    const long long ownGemsB = wallet(b)["gems"].get<long long>();
-    ASSERT_EQ(ownGemsB, 100);
+    ASSERT_EQ(wallet(b)["gems"], 100);
+    ASSERT_EQ(b.ask("layer.gems 20")["ok"], true);
+    const long long ownGemsB = 20;
 
     ASSERT_EQ(b.ask("layer.usekey " + key)["ok"], true);
     EXPECT_TRUE(toastShows(b, "Welcome back! Your things from that key are here."));
@@ -117,7 +119,7 @@ TEST(ServiceProgram, KeyCarriesProgressToASecondDeviceBothWays) {
     EXPECT_EQ(joined["keyOn"], true);
     const json walletB = wallet(b);
     EXPECT_EQ(walletB["gems"], walletA["gems"].get<long long>() + ownGemsB)
-        << "A's gems (those synced on A's close too) and B's own";
+        << "A's gems (those synced on A's close too) and those B had not synced";
     EXPECT_TRUE(owns(walletB, look));
     EXPECT_EQ(walletB["seasons"], walletA["seasons"]);
     EXPECT_EQ(walletB["daily"]["last"], walletA["daily"]["last"]);
@@ -165,8 +167,8 @@ TEST(ServiceProgram, GemsStayWhenThePlayerIdHasToBeMadeAnew) {
         std::ofstream out(keyFile, std::ios::binary);
         for (int i = 0; i < 32; ++i) out.put(char(i * 37 + 11));
     }
-    std::filesystem::permissions(keyFile, std::filesystem::perms::owner_read |
-                                              std::filesystem::perms::owner_write);
+    std::filesystem::permissions(
+        keyFile, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 
     // Two more runs: the sync at start carries the balance to the new id's account, and the
     // one after it leaves it there.

@@ -95,10 +95,12 @@ TEST(Sync, GemArithmetic) {
         {"the balance never goes below 0", true, false, 50, 0, 0, 4, -20, 5, 0, -20},
         // A balance kept from before any pending count: all of it goes, none is taken back.
         {"never synced, nothing pending", false, false, 100, 0, 100, 2, 0, 100, 100, 0},
-        // A device that synced its own key joins another: its 100 synced gems and 20 not yet
-        // synced all go to the joined account (400 + 120), and stay there.
-        {"join after own syncs", true, true, 120, 20, 120, 1, 0, 520, 520, 0},
-        {"join, gems earned while out", true, true, 120, 20, 120, 1, 7, 520, 527, 7},
+        // A device that synced its own key joins another: its 100 synced gems stay on its
+        // own account, the 20 not yet synced go to the joined one (400 + 20).
+        {"join after own syncs", true, true, 120, 20, 20, 1, 0, 420, 420, 0},
+        {"join, gems earned while out", true, true, 120, 20, 20, 1, 7, 420, 427, 7},
+        {"join from a wallet that never synced: all of it", false, true, 120, 20, 120, 1, 0, 520,
+         520, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -209,36 +211,128 @@ TEST(Sync, NothingIsSentWithoutWalletKeyOrWhileOneRuns) {
     EXPECT_EQ(rig.outcomes.back(), SyncOutcome::Ok);
 }
 
-TEST(Sync, JoinSendsTheWholeBalanceAndAdoptsTheKey) {
+TEST(Sync, AJoinSendsWhatIsPendingAndAdoptsTheKey) {
     SyncRig rig(false);
     rig.wallet.record() = {};
     rig.wallet.give(Reward::ofGems(70));
-    rig.wallet.record().synced = true;  // even after earlier syncs a join sends everything
+    rig.wallet.record().synced = true;  // 65 of them synced to this device's own key
     rig.wallet.record().seq = 9;
     rig.wallet.record().pend = 5;
     rig.start({OTHER, false});
     EXPECT_EQ(rig.sent()["join"], true);
     EXPECT_EQ(rig.sent()["player"], OTHER);
-    EXPECT_EQ(rig.sent()["delta"], 70);
+    EXPECT_EQ(rig.sent()["delta"], 5);
     EXPECT_EQ(rig.sent()["seq"], 1);
     rig.http.answer(404, R"({"error":"unknown"})");
     EXPECT_EQ(rig.outcomes.back(), SyncOutcome::Unknown);
     EXPECT_FALSE(rig.key.keyOn());
     EXPECT_EQ(rig.r().seq, 9);
     EXPECT_EQ(rig.r().gems, 70);
+    EXPECT_FALSE(rig.r().out);  // answered: nothing waits to go again
 
     rig.start({OTHER, false});
-    rig.answer({{"gems", 170}, {"inv", json::array()}});
+    rig.answer({{"gems", 105}, {"inv", json::array()}});
     EXPECT_EQ(rig.outcomes.back(), SyncOutcome::Ok);
     EXPECT_TRUE(rig.key.keyOn());
     EXPECT_EQ(rig.key.playerId(), OTHER);
     EXPECT_EQ(PlayerKey(rig.store, rig.protector, CountingBytes{}).playerId(), OTHER);
-    EXPECT_EQ(rig.r().gems, 170);  // the 70 sent are in the answer's balance
+    EXPECT_EQ(rig.r().gems, 105);  // the 5 sent are in the answer's balance
     EXPECT_EQ(rig.r().pend, 0);
     EXPECT_EQ(rig.r().seq, 1);
     rig.start();
     EXPECT_EQ(rig.sent(2)["player"], OTHER);
     EXPECT_EQ(rig.sent(2)["seq"], 2);
+}
+
+// A request whose answer never came (no connection on the way back, a program that ended
+// first) goes again unchanged, in this run or the next: a service that counts a number
+// once counts it once, and what was earned meanwhile goes with the next number.
+TEST(Sync, ARequestWithoutAnswerGoesAgainUnchanged) {
+    SyncRig rig;
+    rig.wallet.record().seq = 4;
+    rig.wallet.record().synced = true;
+    rig.wallet.give(Reward::ofGems(20));
+    rig.start();
+    rig.http.fail(HttpError::Network);
+    EXPECT_EQ(rig.outcomes.back(), SyncOutcome::Offline);
+    EXPECT_TRUE(rig.sync.dirty());
+    rig.wallet.give(Reward::ofGems(5));
+    rig.start();
+    EXPECT_EQ(rig.sent(1)["seq"], 5);
+    EXPECT_EQ(rig.sent(1)["delta"], 20);
+    rig.http.answer(500, "{}");  // might have been counted too: still out
+
+    // The next run sends it once more, then goes on after it.
+    SyncRig next(true, false);
+    next.store.entries = rig.store.entries;
+    next.wallet.load();
+    next.start();
+    EXPECT_EQ(next.sent(0)["seq"], 5);
+    EXPECT_EQ(next.sent(0)["delta"], 20);
+    EXPECT_EQ(next.sent(0)["player"], rig.key.playerId());
+    next.answer({{"gems", 320}, {"inv", json::array()}});
+    EXPECT_EQ(next.outcomes.back(), SyncOutcome::Ok);
+    EXPECT_EQ(next.r().gems, 325);
+    EXPECT_EQ(next.r().pend, 5);
+    EXPECT_FALSE(next.r().out);
+    next.start();
+    EXPECT_EQ(next.sent(1)["seq"], 6);
+    EXPECT_EQ(next.sent(1)["delta"], 5);
+}
+
+// A join whose answer never came: whatever sync comes next sends that join again instead of
+// syncing as the old key, until the join is answered; a different key typed meanwhile is
+// joined after it.
+TEST(Sync, AJoinWithoutAnswerGoesAgainBeforeAnythingElse) {
+    const std::string third = "hm_" + std::string(20, 'y');
+    SyncRig rig;  // key on, its own id
+    const std::string own = rig.key.playerId();
+    rig.wallet.record().seq = 4;
+    rig.wallet.record().synced = true;
+    rig.wallet.give(Reward::ofGems(30));
+    rig.start({OTHER, false});
+    rig.http.fail(HttpError::Timeout);
+    EXPECT_EQ(rig.outcomes.back(), SyncOutcome::Offline);
+    // The sealed join is kept with the wallet, never the id in plain text.
+    EXPECT_EQ(rig.store.entries.at(walletKey("hollmar")).find(OTHER), std::string::npos);
+
+    rig.wallet.give(Reward::ofGems(2));
+    rig.sync.windowHidden();  // the window hides: the join goes, not a sync of the old key
+    EXPECT_EQ(rig.sent(1)["join"], true);
+    EXPECT_EQ(rig.sent(1)["player"], OTHER);
+    EXPECT_EQ(rig.sent(1)["delta"], 30);
+    EXPECT_EQ(rig.sent(1)["seq"], 1);
+    EXPECT_TRUE(rig.http.sent[1].keepalive);
+    rig.http.fail(HttpError::Network);
+
+    // The player types another key: the first join is answered first, then that one goes.
+    rig.start({third, false});
+    EXPECT_EQ(rig.sent(2)["player"], OTHER);
+    rig.answer({{"gems", 130}, {"inv", json::array()}});
+    EXPECT_EQ(rig.key.playerId(), OTHER);
+    ASSERT_EQ(rig.http.sent.size(), 4u);
+    EXPECT_EQ(rig.sent(3)["player"], third);
+    EXPECT_EQ(rig.sent(3)["join"], true);
+    EXPECT_EQ(rig.sent(3)["delta"], 2);  // synced now: what is pending
+    rig.http.answer(404, "");
+    EXPECT_EQ(rig.outcomes.back(), SyncOutcome::Unknown);
+    EXPECT_EQ(rig.key.playerId(), OTHER);
+    EXPECT_EQ(rig.r().gems, 132);
+
+    // A join still out that turns out unknown: the old key's sync follows at once.
+    SyncRig other;
+    other.wallet.record().seq = 4;
+    other.wallet.record().synced = true;
+    other.start({OTHER, false});
+    other.http.fail(HttpError::Network);
+    other.start();
+    EXPECT_EQ(other.sent(1)["player"], OTHER);
+    other.http.answer(404, "");
+    ASSERT_EQ(other.http.sent.size(), 3u);
+    EXPECT_EQ(other.sent(2)["player"], own);
+    EXPECT_EQ(other.sent(2)["seq"], 5);
+    other.answer({{"gems", 0}, {"inv", json::array()}});
+    EXPECT_EQ(other.outcomes.back(), SyncOutcome::Ok);
 }
 
 // A new id made on this device starts a new account: the wallet then counts as never
@@ -281,14 +375,20 @@ TEST(Sync, ANewPlayerIdTakesTheWholeBalanceAlong) {
         bytes.next = 5;  // a new id differs from the first one
         PlayerKey key(store, protector, bytes);
         key.setKeyOn();
-        CloudSync sync(SyncDeps{key, &http, WebService("https://service.test", "https://site.test"),
-                                "hollmar", [&] { return &wallet; },
-                                [](const std::string&) { return false; }, {}});
+        CloudSync sync(SyncDeps{key,
+                                &http,
+                                WebService("https://service.test", "https://site.test"),
+                                "hollmar",
+                                [&] { return &wallet; },
+                                [](const std::string&) { return false; },
+                                {}});
         std::optional<SyncOutcome> outcome;
         sync.sync({}, [&](SyncOutcome o) { outcome = o; });
         const json sent = json::parse(http.sent.back().body);
         EXPECT_EQ(sent["delta"], run.sentDelta);
-        if (run.sentDelta != 0) EXPECT_NE(sent["player"], "hm_0123456789abcdefghjk");
+        if (run.sentDelta != 0) {
+            EXPECT_NE(sent["player"], "hm_0123456789abcdefghjk");
+        }
         http.answer(200, json{{"gems", 500}, {"inv", json::array()}}.dump());
         EXPECT_EQ(outcome, SyncOutcome::Ok);
         EXPECT_EQ(wallet.record().gems, 500);
@@ -321,34 +421,60 @@ TEST(Sync, AWalletWithoutItsNumberAsksForItAndGoesOnAfterIt) {
     EXPECT_EQ(rig.sent(2)["seq"], 59);
 
     // A number older than the device's last (a wallet from an older copy) counts nothing:
-    // the request goes again at once after the stated number, and only once.
+    // the service says so with its own, later number in a success; the request goes again
+    // at once after it, and only once.
     rig.http.answer(200, R"({"gems":520,"inv":[],"seq":59})");
     rig.wallet.record().seq = 20;
     rig.wallet.give(Reward::ofGems(5));
     rig.start();
     EXPECT_EQ(rig.sent(3)["seq"], 21);
-    rig.http.answer(409, R"({"error":"stale sequence","seq":59})");
+    rig.http.answer(200, R"({"gems":520,"inv":[],"seq":59})");
     ASSERT_EQ(rig.http.sent.size(), 5u);
     EXPECT_EQ(rig.sent(4)["seq"], 60);
     EXPECT_EQ(rig.sent(4)["delta"], 5);
-    rig.http.answer(409, R"({"error":"stale sequence","seq":80})");
+    rig.http.answer(200, R"({"gems":520,"inv":[],"seq":80})");
     EXPECT_EQ(rig.http.sent.size(), 5u);
     EXPECT_EQ(rig.outcomes.back(), SyncOutcome::Offline);
     EXPECT_EQ(rig.r().pend, 5);
     EXPECT_EQ(rig.r().gems, 525);
+    rig.start();  // still out after that number
+    EXPECT_EQ(rig.sent(5)["seq"], 81);
+    EXPECT_EQ(rig.sent(5)["delta"], 5);
 
-    // An answer to the question without a sound number sends nothing more.
-    for (const char* body : {R"({"gems":1})", R"({"seq":0})", R"({"seq":-1})", R"({"seq":"7"})",
-                             R"({"seq":9007199254740991})"}) {
+    // A service that does not know the question answers it without a number (or with 0):
+    // the whole balance goes at once as number 1, as the published protocol has it. A
+    // number that is there but is no number is refused.
+    struct Case {
+        const char* body;
+        bool followed;
+    };
+    const Case cases[] = {{R"({"gems":1,"inv":[]})", true},
+                          {R"({"gems":1,"inv":[],"seq":0})", true},
+                          {R"({"seq":-1})", false},
+                          {R"({"seq":"7"})", false},
+                          {R"({"seq":9007199254740991})", false},
+                          {"not json", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.body);
         SyncRig fresh;
         fresh.answerAsks = false;
         fresh.wallet.give(Reward::ofGems(20));
         fresh.start();
-        fresh.http.answer(200, body);
-        EXPECT_EQ(fresh.http.sent.size(), 1u) << body;
-        EXPECT_EQ(fresh.outcomes, std::vector<SyncOutcome>{SyncOutcome::Offline}) << body;
-        EXPECT_EQ(fresh.r().gems, 20) << body;
-        EXPECT_FALSE(fresh.r().synced) << body;
+        fresh.http.answer(200, c.body);
+        if (!c.followed) {
+            EXPECT_EQ(fresh.http.sent.size(), 1u);
+            EXPECT_EQ(fresh.outcomes, std::vector<SyncOutcome>{SyncOutcome::Offline});
+            EXPECT_EQ(fresh.r().gems, 20);
+            EXPECT_FALSE(fresh.r().synced);
+            continue;
+        }
+        ASSERT_EQ(fresh.http.sent.size(), 2u);
+        EXPECT_EQ(fresh.sent(1)["seq"], 1);
+        EXPECT_EQ(fresh.sent(1)["delta"], 20);
+        fresh.answer({{"gems", 20}, {"inv", json::array()}});
+        EXPECT_EQ(fresh.outcomes, std::vector<SyncOutcome>{SyncOutcome::Ok});
+        EXPECT_EQ(fresh.r().gems, 20);
+        EXPECT_EQ(fresh.r().seq, 1);
     }
 }
 

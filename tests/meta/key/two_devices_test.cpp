@@ -3,97 +3,26 @@
 // that only a real client meets (too large, redirected elsewhere).
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <filesystem>
-#include <fstream>
 #include <set>
 
-#include "hollmar/platform/data_protector.h"
-#include "hollmar/platform/qt_http_client.h"
-#include "hollmar/platform/secure_random.h"
-#include "hollmar/platform/sqlite_key_value_store.h"
 #include "https_test_server.h"
-#include "hollmar/meta/catalogue.h"
-#include "hollmar/meta/sync.h"
 #include "service_fixture.h"
+#include "sync_device.h"
 
 namespace hollmar::meta {
 namespace {
 
-std::string fileBytes(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using test_devices::catalogue;
+using test_devices::Device;
+using test_devices::fileBytes;
 
-class Protector final : public SecretProtector {
-  public:
-    explicit Protector(const std::filesystem::path& folder) : p_(folder) {}
-    std::optional<std::string> protect(std::string_view plain) override {
-        return p_.protect(plain);
-    }
-    std::optional<std::string> unprotect(std::string_view stored) override {
-        return p_.unprotect(stored);
-    }
-
-  private:
-    DataProtector p_;
-};
-
-const std::vector<CosmeticItem>& catalogue() {
-    static const auto items =
-        buildCatalogue({{"board", "Boards", "board"}, {"pieces", "Piece colors", "piece set"}},
-                       builtInSeasonsFile().seasons);
-    return items;
-}
-
-HttpClientConfig clientConfig(const std::string& serviceBase, const QList<QSslCertificate>& ca) {
-    HttpClientConfig config;
-    config.serviceBase = serviceBase;
-    config.siteOrigin = "https://site.invalid";
-    config.extraCaCertificates = ca;
-    return config;
-}
-
-// One installation: its own data folder, store, protector, key, wallet, client and sync.
-struct Device {
-    Device(const std::string& name, const std::string& serviceBase,
-           const QList<QSslCertificate>& ca)
-        : folder(test::freshFolder(name)),
-          store(folder / "store.sqlite3"),
-          protector(folder),
-          key(store, protector, secureRandomBytes),
-          wallet(store, "hollmar"),
-          http(clientConfig(serviceBase, ca)),
-          sync(SyncDeps{key,
-                        &http,
-                        WebService(serviceBase),
-                        "hollmar",
-                        [this] { return &wallet; },
-                        [](const std::string& id) { return findItem(catalogue(), id) != nullptr; },
-                        {}}) {}
-    ~Device() { std::filesystem::remove_all(folder); }
-
-    SyncOutcome run(SyncOptions options = {}) {
-        std::optional<SyncOutcome> outcome;
-        sync.sync(std::move(options), [&](SyncOutcome o) { outcome = o; });
-        QElapsedTimer timer;
-        timer.start();
-        while (!outcome && timer.elapsed() < 15000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        return outcome.value_or(SyncOutcome::Offline);
-    }
-    std::set<std::string> items() const {
-        return {wallet.record().inv.begin(), wallet.record().inv.end()};
-    }
-
-    std::filesystem::path folder;
-    SqliteKeyValueStore store;
-    Protector protector;
-    PlayerKey key;
-    Wallet wallet;
-    QtHttpClient http;
-    CloudSync sync;
+// A device whose data folder goes with it.
+struct OwnDevice : Device {
+    OwnDevice(const std::string& name, const std::string& serviceBase,
+              const QList<QSslCertificate>& ca)
+        : Device(test::freshFolder(name), serviceBase, ca) {}
+    ~OwnDevice() { std::filesystem::remove_all(folder); }
 };
 
 class TwoDevices : public ::testing::Test {
@@ -120,8 +49,8 @@ TEST_F(TwoDevices, JoinedToOneKeyTheyConvergeAndARetryNeverDoublesGems) {
         if (item.slot == "pieces") piecesLook = item.id;
     ASSERT_FALSE(piecesLook.empty());
 
-    Device a("hollmar-device-a", server->origin(), ca);
-    Device b("hollmar-device-b", server->origin(), ca);
+    OwnDevice a("hollmar-device-a", server->origin(), ca);
+    OwnDevice b("hollmar-device-b", server->origin(), ca);
 
     // A makes its key with 100 gems, a board look and some progress.
     a.wallet.give(Reward::ofGems(100));
@@ -152,8 +81,12 @@ TEST_F(TwoDevices, JoinedToOneKeyTheyConvergeAndARetryNeverDoublesGems) {
     server->dropAnswers(1);
     EXPECT_EQ(a.run(), SyncOutcome::Offline);
     EXPECT_EQ(a.wallet.record().pend, 15);
-    // 5 more, then the retry: the account gains 20 in all, not 35.
+    // 5 more, then the retry: the same request again, counted once; the 5 go next. The
+    // account gains 20 in all, not 35.
     a.wallet.give(Reward::ofGems(5));
+    ASSERT_EQ(a.run(), SyncOutcome::Ok);
+    EXPECT_EQ(a.wallet.record().gems, 160);
+    EXPECT_EQ(a.wallet.record().pend, 5);
     ASSERT_EQ(a.run(), SyncOutcome::Ok);
     EXPECT_EQ(a.wallet.record().gems, 160);
     EXPECT_EQ(a.wallet.record().pend, 0);
@@ -178,7 +111,7 @@ TEST_F(TwoDevices, JoinedToOneKeyTheyConvergeAndARetryNeverDoublesGems) {
 }
 
 TEST_F(TwoDevices, AWalletThatStartsAgainLosesNoGemAndCountsNoneTwice) {
-    Device a("hollmar-device-restart", server->origin(), ca);
+    OwnDevice a("hollmar-device-restart", server->origin(), ca);
     a.key.setKeyOn();
     // The wallet's entry is damaged; the device's player and device ids stay.
     auto damageWallet = [&a] {
@@ -214,6 +147,8 @@ TEST_F(TwoDevices, AWalletThatStartsAgainLosesNoGemAndCountsNoneTwice) {
     EXPECT_EQ(account(), 185);
     a.wallet.give(Reward::ofGems(4));
     ASSERT_EQ(a.run(), SyncOutcome::Ok);
+    EXPECT_EQ(account(), 185);
+    ASSERT_EQ(a.run(), SyncOutcome::Ok);
     EXPECT_EQ(account(), 189);
     EXPECT_EQ(a.wallet.record().gems, 189);
     EXPECT_EQ(a.wallet.record().pend, 0);
@@ -234,7 +169,7 @@ TEST(HostileService, AnswersARealClientRefusesLeaveTheWalletAsItWas) {
                                   {{"Content-Type", "application/json"}},
                                   R"({"gems":1,"inv":[)" + std::string(10 << 20, ' ') + "]}"};
     });
-    Device d("hollmar-hostile", server.origin(), server.caCertificates());
+    OwnDevice d("hollmar-hostile", server.origin(), server.caCertificates());
     d.key.setKeyOn();
     d.wallet.give(Reward::ofGems(42));
     EXPECT_EQ(d.run(), SyncOutcome::Offline);  // 10 MB answer

@@ -45,6 +45,31 @@ TEST_F(ScreensTest, MenuWithoutAStoredGameOffersNoContinueAndAGoldPlayTheCompute
     EXPECT_EQ(texts.back(), "Free to play. Fair to play. No ads, ever.");
 }
 
+// "Your games" joins the small buttons: four in a row where they fit, two by two in a
+// narrow window, all of one size and width either way.
+TEST_F(ScreensTest, YourGamesStandsWithTheSmallButtons) {
+    for (const QSize window : {QSize(1100, 800), QSize(420, 700), QSize(360, 640)}) {
+        resize(window.width(), window.height());
+        make().showMenu("");
+        settle();
+        std::vector<QWidget*> small;
+        for (const char* action : {"games", "how", "themes", "settings"})
+            small.push_back(control(action));
+        ASSERT_TRUE(std::all_of(small.begin(), small.end(), [](QWidget* w) { return w; }));
+        EXPECT_EQ(controlAs("games")->label(), "Your games");
+        const bool oneRow = window.width() > 500;
+        EXPECT_EQ(small[0]->y() == small[3]->y(), oneRow) << window.width();
+        EXPECT_EQ(small[0]->y() == small[1]->y(), true);
+        for (QWidget* w : small) {
+            EXPECT_EQ(w->width(), small[0]->width());
+            EXPECT_EQ(w->height(), small[0]->height());  // no label wraps
+        }
+        log.clear();
+        press("games");
+        EXPECT_EQ(calls(), (std::vector<std::string>{"unlock", "sound:ui", "openGames"}));
+    }
+}
+
 TEST_F(ScreensTest, MenuWithAStoredGameAndProgress) {
     save.levels[0] = {2, 1, 0};
     save.levels[5] = {3, 0, 1};

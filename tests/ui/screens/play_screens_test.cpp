@@ -261,6 +261,18 @@ TEST_F(ScreensTest, PromotionChooserInTheMoversColour) {
     EXPECT_EQ(screens->screen(), Screen::None);
 }
 
+TEST_F(ScreensTest, AKeptGamesResultOffersItsReplay) {
+    make();
+    ResultRecord kept{"You win!", "You beat Casual.", true, false, false};
+    kept.replay = true;
+    screens->showResults(kept);
+    EXPECT_EQ(screens->texts(), (QStringList{"You win!", "You beat Casual.", "Play again", "Replay",
+                                             "Step through the game", "New game", "Menu"}));
+    log.clear();
+    press("replay");
+    EXPECT_EQ(calls(), (std::vector<std::string>{"unlock", "sound:ui", "replayGame"}));
+}
+
 TEST_F(ScreensTest, ResultScreensOfferTheirButtons) {
     make();
     struct Row {

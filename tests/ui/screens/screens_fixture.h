@@ -123,6 +123,8 @@ class ScreensTest : public ::testing::Test {
     QtScreens& make() {
         ScreensDeps deps{kit, host, audio, clock};
         deps.openSite = [this] { log.add("openSite"); };
+        deps.openGames = [this] { log.add("openGames"); };
+        deps.replayGame = [this] { log.add("replayGame"); };
         deps.menuBar = menuBar;
         deps.extendResult = extendResult;
         screens = std::make_unique<QtScreens>(std::move(deps), save, act);

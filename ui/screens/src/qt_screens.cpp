@@ -184,6 +184,7 @@ QtScreens::QtScreens(ScreensDeps deps, SaveRecord& save, Act& act)
     panel_->grabBehind = [this] { return grabBelow(deps_.host, panel_); };
     resizeWatcher_ = new ResizeWatcher(panel_, [this] {
         if (logo_) logo_->setReferenceWidth(deps_.host.width());
+        if (smallRow_) smallRow_->setColumns(smallMenuColumns(deps_.host.width()));
     });
     deps_.host.installEventFilter(resizeWatcher_);
 }
@@ -219,6 +220,12 @@ ScreenFrame* QtScreens::backRow(ScreenFrame* frame, QWidget* right) {
 }
 
 // ---- main menu ----
+
+int QtScreens::smallMenuColumns(int windowWidth) {
+    const QMargins m = ScreenFrame::MARGINS;
+    const int column = std::min(windowWidth, ScreenFrame::MAX_WIDTH) - m.left() - m.right();
+    return column >= 4 * SMALL_MENU_COLUMN + 3 * 8 ? 4 : 2;
+}
 
 void QtScreens::showMenu(const std::string& resumeText) {
     hud_->hide();
@@ -283,16 +290,20 @@ void QtScreens::showMenu(const std::string& resumeText) {
     wire(friendButton, QStringLiteral("friend"));
     frame->addWidget(friendButton);
 
-    auto* three = new style::TileGrid(8);
-    three->setColumns(3);
-    const std::pair<const char*, const char*> small[] = {
-        {"How to play", "how"}, {"Boards", "themes"}, {"Settings", "settings"}};
-    for (const auto& [label, action] : small) {
+    // The small buttons: one row of four where they fit, else two rows of two.
+    auto* small = new style::TileGrid(8);
+    small->setColumns(smallMenuColumns(deps_.host.width()));
+    smallRow_ = small;
+    const std::pair<const char*, const char*> smallButtons[] = {{"Your games", "games"},
+                                                                {"How to play", "how"},
+                                                                {"Boards", "themes"},
+                                                                {"Settings", "settings"}};
+    for (const auto& [label, action] : smallButtons) {
         auto* b = new Button(kit, QString::fromUtf8(label), style::Small | style::Outline);
         wire(b, QString::fromUtf8(action));
-        three->addTile(b);
+        small->addTile(b);
     }
-    frame->addWidget(three);
+    frame->addWidget(small);
     frame->addStretch();
     frame->addWidget(new StyledText(
         kit, QStringLiteral("Free to play. Fair to play. No ads, ever."), style::footerStyle()));
@@ -528,6 +539,12 @@ void QtScreens::showResults(const ResultRecord& result) {
     frame->addWidget(main);
     auto* share = new ScreenSlot;
     frame->addWidget(share);
+    if (result.replay) {
+        auto* replay = new Button(kit, QStringLiteral("Replay"));
+        replay->setSecondLine(QStringLiteral("Step through the game"));
+        wire(replay, QStringLiteral("replay"));
+        frame->addWidget(replay);
+    }
 
     auto* two = new style::TileGrid(10);
     two->setColumns(2);
@@ -693,6 +710,10 @@ void QtScreens::perform(const QString& action, const QString& argument) {
         act_.promote(number);
     } else if (action == "site") {
         if (deps_.openSite) deps_.openSite();
+    } else if (action == "games") {
+        if (deps_.openGames) deps_.openGames();
+    } else if (action == "replay") {
+        if (deps_.replayGame) deps_.replayGame();
     }
 }
 

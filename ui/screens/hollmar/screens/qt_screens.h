@@ -56,6 +56,10 @@ struct ScreensDeps {
     // The rewards layer's bar for the main menu, made afresh for every showing; none when
     // unset or when it gives nullptr. The menu takes ownership.
     std::function<QWidget*()> menuBar = {};
+    // Opens the kept games ("Your games" on the main menu).
+    std::function<void()> openGames = {};
+    // Opens the replay of the game just kept ("Replay" on a game's result screen).
+    std::function<void()> replayGame = {};
     // Called with the slots of every result screen shown.
     std::function<void(ResultSlots&)> extendResult = {};
     // The maker's mark for the brand line (drawn 36 × 17); null: loaded from the packaged
@@ -81,6 +85,10 @@ class QtScreens final : public Screens {
     // After a HUD change behind the pause screen, its backdrop is taken again this much later
     // (a moved piece has finished its slide by then).
     static constexpr double BEHIND_REFRESH_MS = 300;
+    // The main menu's small buttons stand four in a row when each gets this much, else
+    // two by two (never three and one).
+    static constexpr int SMALL_MENU_COLUMN = 104;
+    static int smallMenuColumns(int windowWidth);
 
     QtScreens(ScreensDeps deps, SaveRecord& save, Act& act);
     ~QtScreens() override;
@@ -147,6 +155,7 @@ class QtScreens final : public Screens {
     QPointer<QObject> resizeWatcher_;
     QPointer<style::LogoText> logo_;
     QPointer<style::Button> resetButton_;
+    QPointer<style::TileGrid> smallRow_;
     QImage mark_;
     Screen screen_ = Screen::None;
 

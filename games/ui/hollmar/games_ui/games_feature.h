@@ -1,0 +1,51 @@
+#pragma once
+// The kept games as the program wires them: the history in the per-user store, the keeper
+// the game controller hands finished games to, the screens, and the debug commands. Made
+// once with the controller; the menu's "Your games" and the result screen's "Replay" open
+// its screens.
+#include <QWidget>
+#include <memory>
+
+#include "hollmar/game/debug_commands.h"
+#include "hollmar/game/game_controller.h"
+#include "hollmar/games/finished_games.h"
+#include "hollmar/games/game_history.h"
+#include "hollmar/games_ui/games_screens.h"
+
+namespace hollmar::gamesui {
+
+struct GamesFeatureDeps {
+    style::StyleKit& kit;
+    QWidget& host;
+    KeyValueStore& store;
+    const Clock& clock;
+    SoundPort& audio;
+    GameController& controller;
+};
+
+class GamesFeature {
+  public:
+    explicit GamesFeature(GamesFeatureDeps deps);
+    ~GamesFeature();
+    // Holds references handed to the controller and the screens.
+    GamesFeature(const GamesFeature&) = delete;
+    GamesFeature& operator=(const GamesFeature&) = delete;
+
+    games::GameHistory& history() { return history_; }
+    games::FinishedGames& keeper() { return keeper_; }
+    GamesScreens& screens() { return *screens_; }
+
+    // "Your games" and "Replay".
+    void openList() { screens_->showList(); }
+    void replayLast();
+
+    void addCommands(const AddGameCommand& add);
+
+  private:
+    GamesFeatureDeps deps_;
+    games::GameHistory history_;
+    games::FinishedGames keeper_;
+    std::unique_ptr<GamesScreens> screens_;
+};
+
+}  // namespace hollmar::gamesui
