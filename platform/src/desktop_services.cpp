@@ -47,11 +47,17 @@ bool open_url(const std::string& address) {
 }
 
 bool writeClipboard(const std::string& text) {
+#ifdef _WIN32
+    // Qt's clipboard would write the text alone, and the player key would go into the
+    // clipboard history and, where it is on, the cloud clipboard.
+    return writeClipboardOutOfHistory(text);
+#else
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return false;
     QClipboard* clipboard = QGuiApplication::clipboard();
     if (!clipboard) return false;
     clipboard->setText(QString::fromStdString(text));
     return true;
+#endif
 }
 
 std::optional<bool> reducedMotionFromKdeGlobals(std::string_view text) {

@@ -1,6 +1,5 @@
 #include "hollmar/update/self_update.h"
 
-#include <system_error>
 #include <utility>
 
 namespace hollmar {
@@ -99,6 +98,9 @@ void SelfUpdate::onManifest(HttpResponse response) {
                                              manifest.value->version);
         !e.empty())
         return fail(e);
+    if (system_.startFailedRecently(manifest.value->version))
+        return fail("the installer of version " + manifest.value->version +
+                    " could not be started less than a day ago");
     run_->signature = std::move(*signature.value);
     run_->version = manifest.value->version;
 
@@ -136,16 +138,16 @@ void SelfUpdate::onDownload(HttpResponse response) {
 void SelfUpdate::onVerified(const std::string& error) {
     if (!error.empty()) return fail(error);
     const std::string startError = system_.startInstaller(run_->installer, INSTALLER_ARGUMENTS);
-    if (!startError.empty()) return fail("the installer could not be started: " + startError);
+    if (!startError.empty()) {
+        system_.rememberStartFailure(run_->version);
+        return fail("the installer could not be started: " + startError);
+    }
     finish(UPDATE_INSTALLING);
     system_.exitProgram(0);
 }
 
 void SelfUpdate::fail(const std::string& message) {
-    if (!run_->folder.empty()) {
-        std::error_code ignored;
-        std::filesystem::remove_all(run_->folder, ignored);
-    }
+    if (!run_->folder.empty()) system_.removeFolder(run_->folder);
     if (run_->noticeShown && run_->callbacks.hideNotice) run_->callbacks.hideNotice();
     finish(UPDATE_ERROR_PREFIX + message);
 }

@@ -225,12 +225,20 @@ bool GameWidget::eventFilter(QObject* watched, QEvent* event) {
             if (watched == watchedWindow_ && started_) {
                 controller_->hidden();
                 if (layerSync_) layerSync_->windowHidden();
+                if (audio_) audio_->setVisible(false);
             }
+            break;
+        case QEvent::Show:
+            if (watched == watchedWindow_ && audio_ && !watchedWindow_->isMinimized())
+                audio_->setVisible(true);
             break;
         case QEvent::WindowStateChange:
             if (watched == watchedWindow_ && started_ && watchedWindow_->isMinimized()) {
                 controller_->hidden();
                 if (layerSync_) layerSync_->windowHidden();
+                if (audio_) audio_->setVisible(false);
+            } else if (watched == watchedWindow_ && audio_ && watchedWindow_->isVisible()) {
+                audio_->setVisible(true);  // restored
             }
             break;
         default:

@@ -116,7 +116,13 @@ int run(int argc, char** argv, const ShellConfig& config) {
     if (debugMode) {
         debug = std::make_unique<DebugChannel>();
         addShellCommands(*debug, window);
-        if (!debug->listen(debugSocketName(userDataFolder()))) debug.reset();
+        if (!debug->listen(debugSocketName(userDataFolder()))) {
+            // Debug mode only: whoever turned it on wants to know why nothing answers.
+            std::fprintf(stderr, "hollmar: the debug channel is not listening: %s\n",
+                         debug->error().toLocal8Bit().constData());
+            std::fflush(stderr);
+            debug.reset();
+        }
     }
 
     ShellServices services{window,    store, scheduler, http,       clock,

@@ -12,6 +12,10 @@
 #include <QTest>
 #include <QUrl>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace hollmar {
 namespace {
 
@@ -56,7 +60,21 @@ TEST(OpenUrl, OpensOnlyTheFourSchemes) {
 
 TEST(Clipboard, WritesText) {
     EXPECT_TRUE(writeClipboard("ORV-ABCDE-FGHJK"));
+#ifdef _WIN32
+    // Written with the system's calls (the formats that keep it out of the history are
+    // checked in windows_system_test.cpp), so read the same way: Qt's offscreen clipboard
+    // here is its own.
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    QString text;
+    if (HANDLE h = GetClipboardData(CF_UNICODETEXT)) {
+        text = QString::fromWCharArray(static_cast<const wchar_t*>(GlobalLock(h)));
+        GlobalUnlock(h);
+    }
+    CloseClipboard();
+    EXPECT_EQ(text, QStringLiteral("ORV-ABCDE-FGHJK"));
+#else
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("ORV-ABCDE-FGHJK"));
+#endif
 }
 
 TEST(ReducedMotion, ReadsTheDesktopSettings) {
@@ -77,7 +95,8 @@ TEST(ReducedMotion, ReadsTheDesktopSettings) {
     EXPECT_EQ(reducedMotionFromGsettings("No such schema\n"), std::nullopt);
 }
 
-#ifndef _WIN32  // the Linux desktop's settings tool; Windows asks the system (windows_system_test.cpp)
+#ifndef _WIN32  // the Linux desktop's settings tool; Windows asks the system
+                // (windows_system_test.cpp)
 // The settings tool is a script on PATH here; its answer comes back through the event loop.
 TEST(ReducedMotion, AskedWithoutWaiting) {
     QTemporaryDir dir;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QTest>
 #include <chrono>
 #include <functional>
@@ -38,6 +39,13 @@ class RecordingSystem final : public UpdateSystem {
     }
     void exitProgram(int code) override { real_.exitProgram(code); }
     void removeLeftovers() override { real_.removeLeftovers(); }
+    void removeFolder(const std::filesystem::path& folder) override { real_.removeFolder(folder); }
+    void rememberStartFailure(const std::string& version) override {
+        real_.rememberStartFailure(version);
+    }
+    bool startFailedRecently(const std::string& version) override {
+        return real_.startFailedRecently(version);
+    }
 
     int started = 0;
     std::vector<int> exits;
@@ -134,7 +142,12 @@ class SelfUpdateTest : public ::testing::Test {
         return o;
     }
 
-    bool downloadsEmpty() const { return std::filesystem::is_empty(downloads); }
+    // No download folder left (the note of an installer that could not start may be there).
+    bool downloadsEmpty() const {
+        for (const auto& entry : std::filesystem::directory_iterator(downloads))
+            if (entry.path().filename() != QtUpdateSystem::START_FAILURE_FILE) return false;
+        return true;
+    }
 
     test::ScratchFolder scratch;
     HttpsTestServer server;
@@ -289,8 +302,9 @@ TEST_F(SelfUpdateTest, EveryBadInputIsAnErrorWithNothingStartedOrLeftBehind) {
         {"download that keeps dribbling",
          [&] {
              serve(manifest("0.4.0", good), installer);
-             server.on("/dl/setup", TestResponse{200, {}, std::string(100000, 'z'),
-                                                 TestResponse::Delivery::Dribble, 50});
+             server.on("/dl/setup",
+                       TestResponse{
+                           200, {}, std::string(100000, 'z'), TestResponse::Delivery::Dribble, 50});
          },
          "took too long",
          true,
@@ -300,9 +314,7 @@ TEST_F(SelfUpdateTest, EveryBadInputIsAnErrorWithNothingStartedOrLeftBehind) {
          offer(manifest("0.4.0", sign(notAProgram, key, "0.4.0")), notAProgram),
          "installer could not be started", true},
         {"endpoint answers 404",
-         [&] {
-             server.on("/updates/hollmar/windows.json", TestResponse{404, {}, "gone"});
-         },
+         [&] { server.on("/updates/hollmar/windows.json", TestResponse{404, {}, "gone"}); },
          "HTTP status 404"},
     };
     for (const Case& c : cases) {
@@ -320,6 +332,39 @@ TEST_F(SelfUpdateTest, EveryBadInputIsAnErrorWithNothingStartedOrLeftBehind) {
     EXPECT_TRUE(system.exits.empty());
     // Without a usable key nothing at all is fetched; the bad ones ask only for the manifest.
     EXPECT_EQ(server.requestCount("/updates/hollmar/windows.json"), int(cases.size()) - 2);
+}
+
+// An installer the system would not start (on Windows: blocked as unsigned, say) is not
+// downloaded again at every start: that version is left alone for a day.
+TEST_F(SelfUpdateTest, AVersionWhoseInstallerCouldNotStartWaitsADay) {
+    const std::string notAProgram =
+        "\x7f"
+        "ELF but not really a program\n";
+    serve(manifest("0.4.0", sign(notAProgram, key, "0.4.0")), notAProgram);
+    EXPECT_NE(check().status.find("installer could not be started"), std::string::npos);
+    EXPECT_EQ(server.requestCount("/dl/setup"), 1);
+
+    Outcome again = check();
+    EXPECT_NE(again.status.find("could not be started less than a day ago"), std::string::npos)
+        << again.status;
+    EXPECT_TRUE(again.notices.empty());
+    EXPECT_EQ(server.requestCount("/dl/setup"), 1) << "downloaded again";
+
+    // Another version is tried at once; the note of the failure dates from its time.
+    serve(manifest("0.4.1", sign(installer, key, "0.4.1")), installer);
+    EXPECT_EQ(check().status, "installing");
+    EXPECT_EQ(server.requestCount("/dl/setup"), 2);
+    const auto note = downloads / QtUpdateSystem::START_FAILURE_FILE;
+    for (const auto& [written, waits] : std::vector<std::pair<long long, bool>>{
+             {-UpdateSystem::START_FAILURE_MEMORY_S + 120, true},
+             {-UpdateSystem::START_FAILURE_MEMORY_S - 120, false},
+             {+3600, false},  // ahead of the clock
+         }) {
+        test::writeFile(note,
+                        "0.4.0 " + std::to_string(QDateTime::currentSecsSinceEpoch() + written));
+        EXPECT_EQ(system.startFailedRecently("0.4.0"), waits) << written;
+        EXPECT_FALSE(system.startFailedRecently("0.4.1"));
+    }
 }
 
 TEST_F(SelfUpdateTest, TheNextCheckRemovesOnlyLongDoneDownloadFolders) {

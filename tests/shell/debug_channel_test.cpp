@@ -8,6 +8,10 @@
 #include <QTimer>
 #include <stdexcept>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace hollmar {
 namespace {
 
@@ -82,6 +86,62 @@ TEST(DebugChannel, AnswersEachCommandOnItsOwnLine) {
     EXPECT_EQ(answers[4], (nlohmann::json{{"ok", false}, {"error", "not a command"}}));
     EXPECT_EQ(answers[5], (nlohmann::json{{"ok", true}, {"done", true}}));
 }
+
+// Several clients at once: each instance of the pipe (or socket) answers its own client.
+TEST(DebugChannel, AnswersClientsSideBySide) {
+    QTemporaryDir dir;
+    DebugChannel channel;
+    channel.addCommand("echo", [](const nlohmann::json& r) -> nlohmann::json {
+        return {{"echo", r.value("arg", "")}};
+    });
+    const QString name = dir.filePath(QStringLiteral("side.sock"));
+    ASSERT_TRUE(channel.listen(name)) << channel.error().toStdString();
+    // Each client is answered before the next connects (the channel offers the next
+    // instance of its pipe from its event loop), and all stay connected side by side.
+    QLocalSocket clients[3];
+    auto echo = [](QLocalSocket& c, char letter) {
+        c.write(QByteArray("echo ") + letter + '\n');
+        if (!QTest::qWaitFor([&] { return c.canReadLine(); }, 5000)) return std::string();
+        return nlohmann::json::parse(c.readLine().toStdString())["echo"].get<std::string>();
+    };
+    for (int i = 0; i < 3; ++i) {
+        clients[i].connectToServer(name);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return clients[i].state() == QLocalSocket::ConnectedState; }, 5000))
+            << i;
+        EXPECT_EQ(echo(clients[i], char('a' + i)), std::string(1, char('a' + i)));
+    }
+    for (int i = 2; i >= 0; --i)
+        EXPECT_EQ(echo(clients[i], char('x' + i)), std::string(1, char('x' + i)));
+}
+
+#ifdef _WIN32
+// A pipe of the channel's name made first, as another account on the machine could: the
+// channel does not join it (its commands would reach the other program) and says why.
+TEST(DebugChannel, DoesNotListenOnAPipeMadeBySomeoneElse) {
+    const QString name = QStringLiteral("hollmar-debug-test-%1").arg(GetCurrentProcessId());
+    const std::wstring full = L"\\\\.\\pipe\\" + name.toStdWString();
+    // Open to everyone (a null access list), as a careless or hostile program makes it.
+    SECURITY_DESCRIPTOR open;
+    InitializeSecurityDescriptor(&open, SECURITY_DESCRIPTOR_REVISION);
+    SetSecurityDescriptorDacl(&open, TRUE, nullptr, FALSE);
+    SECURITY_ATTRIBUTES everyone{sizeof everyone, &open, FALSE};
+    HANDLE other = CreateNamedPipeW(full.c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE,
+                                    PIPE_UNLIMITED_INSTANCES, 4096, 4096, 0, &everyone);
+    ASSERT_NE(other, INVALID_HANDLE_VALUE);
+
+    DebugChannel channel;
+    EXPECT_FALSE(channel.listen(name));
+    EXPECT_TRUE(channel.error().contains(QStringLiteral("exists already")))
+        << channel.error().toStdString();
+    EXPECT_TRUE(channel.serverPath().isEmpty());
+    CloseHandle(other);
+
+    // Once the name is free the channel takes it.
+    ASSERT_TRUE(channel.listen(name)) << channel.error().toStdString();
+    EXPECT_EQ(channel.serverPath(), QString::fromStdWString(full));
+}
+#endif
 
 }  // namespace
 }  // namespace hollmar

@@ -97,8 +97,13 @@ class SelfUpdateProgram : public ::testing::Test {
     QString tmp() const { return home.filePath(QStringLiteral("tmp")); }
     QString record() const { return home.filePath(QStringLiteral("arguments.txt")); }
     QString events() const { return home.filePath(QStringLiteral("events.txt")); }
-    // The download folders in the program's temporary folder.
+    // The download folders: in "update" of the player's data folder, never in the
+    // temporary folder (which the program is given here too, to see that it stays empty).
     QStringList downloadFolders() const {
+        return QDir(QString::fromStdU16String((program.dataFolder() / "update").u16string()))
+            .entryList({QStringLiteral("hollmar-update-*")}, QDir::Dirs | QDir::NoDotAndDotDot);
+    }
+    QStringList inTemporaryFolder() const {
         return QDir(tmp()).entryList({QStringLiteral("hollmar-update-*")},
                                      QDir::Dirs | QDir::NoDotAndDotDot);
     }
@@ -128,6 +133,7 @@ TEST_F(SelfUpdateProgram, OffersANewerReleaseShowsTheNoticeRunsTheInstallerAndEn
     EXPECT_EQ(readAll(events()), "notice\n");
     // The installer's folder stays for it (the next run's check deletes it later).
     EXPECT_EQ(downloadFolders().size(), 1);
+    EXPECT_TRUE(inTemporaryFolder().isEmpty());
 
     // The notice covered the whole window, its spinner's gold quarter in the middle.
     const QImage image(shot);

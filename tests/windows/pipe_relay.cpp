@@ -42,20 +42,23 @@ bool readLine(HANDLE h, std::string& buffer, std::string& line) {
 
 int main(int argc, char** argv) {
     const DWORD waitMs = argc > 1 ? DWORD(std::strtoul(argv[1], nullptr, 10)) : 20000;
-    char user[256] = {};
-    GetEnvironmentVariableA("USERNAME", user, sizeof user);
-    const std::string name = std::string("\\\\.\\pipe\\hollmar-debug-") + user;
+    // Wide calls throughout: a user name outside the ANSI code page ("Дмитрий", "李")
+    // would not survive the ANSI ones.
+    std::wstring user(256, L'\0');
+    const DWORD length = GetEnvironmentVariableW(L"USERNAME", user.data(), DWORD(user.size()));
+    user.resize(length < user.size() ? length : 0);
+    const std::wstring name = L"\\\\.\\pipe\\hollmar-debug-" + user;
 
     HANDLE pipe = INVALID_HANDLE_VALUE;
     const ULONGLONG until = GetTickCount64() + waitMs;
-    while ((pipe = CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+    while ((pipe = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                                OPEN_EXISTING, 0, nullptr)) == INVALID_HANDLE_VALUE) {
         if (GetTickCount64() >= until) {
-            std::fprintf(stderr, "hollmar-pipe-relay: no channel at %s\n", name.c_str());
+            std::fprintf(stderr, "hollmar-pipe-relay: no channel at %ls\n", name.c_str());
             return 1;
         }
         if (GetLastError() == ERROR_PIPE_BUSY)
-            WaitNamedPipeA(name.c_str(), 100);
+            WaitNamedPipeW(name.c_str(), 100);
         else
             Sleep(50);
     }

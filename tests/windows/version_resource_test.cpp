@@ -1,6 +1,6 @@
-// The executable's resources as Windows reads them: the version information (fixed part
-// 0.3.0.0, names) and the icon group (seven 32-bit images, 16 to 256 pixels). This test
-// links the same resource script as the hollmar executable.
+// The executable's resources as Windows reads them: the application manifest, the version
+// information (fixed part 0.3.0.0, names) and the icon group (seven 32-bit images, 16 to
+// 256 pixels). This test links the same resource script as the hollmar executable.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -125,6 +125,36 @@ TEST(IconGroup, HoldsSevenThirtyTwoBitImagesThatTheSystemLoads) {
         DestroyIcon(icon);
     }
     EXPECT_EQ(sizes, (std::set<int>{16, 24, 32, 48, 64, 128, 256}));
+}
+
+// The manifest the loader reads (resource 1 of type RT_MANIFEST): without it Windows runs
+// the program with the compatibility of an old program and the locale's ANSI code page.
+TEST(Manifest, DeclaresWindowsTenUtf8LongPathsAndCommonControlsSix) {
+    HRSRC found = FindResourceW(nullptr, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));
+    ASSERT_NE(found, nullptr) << "no application manifest";
+    const auto* data = static_cast<const char*>(LockResource(LoadResource(nullptr, found)));
+    ASSERT_NE(data, nullptr);
+    std::string text(data, SizeofResource(nullptr, found));
+    // Compared with the white space between attributes squeezed to one blank.
+    std::string flat;
+    for (char c : text) {
+        const bool blank = c == ' ' || c == '\n' || c == '\r' || c == '\t';
+        if (blank && (flat.empty() || flat.back() == ' ')) continue;
+        flat += blank ? ' ' : c;
+    }
+    for (
+        const char* wanted : {
+            R"(<requestedExecutionLevel level="asInvoker" uiAccess="false"/>)",
+            R"(<supportedOS Id="{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"/>)",
+            R"(<longPathAware xmlns="http://schemas.microsoft.com/SMI/2016/WindowsSettings">true</longPathAware>)",
+            R"(<activeCodePage xmlns="http://schemas.microsoft.com/SMI/2019/WindowsSettings">UTF-8</activeCodePage>)",
+            R"(name="Microsoft.Windows.Common-Controls" version="6.0.0.0")",
+            R"(<assemblyIdentity type="win32" name="orvane.hollmar" version="0.3.0.0")",
+        })
+        EXPECT_NE(flat.find(wanted), std::string::npos) << wanted << "\nin\n" << text;
+    // Qt sets per-monitor awareness itself; a manifest entry would fix it before Qt can.
+    EXPECT_EQ(flat.find("dpiAware"), std::string::npos);
+    EXPECT_EQ(flat.find("requireAdministrator"), std::string::npos);
 }
 
 }  // namespace

@@ -47,11 +47,16 @@ std::string windowsPath(const QString& path) {
     return wine::zPath(path).toStdString();
 }
 
-// %LOCALAPPDATA%\hollmar of the Wine prefix's user, seen from Linux.
+// %LOCALAPPDATA%\hollmar of the Wine prefix's user (WINEUSERNAME when set, as
+// windows/test-windows does, else the login name), seen from Linux.
 fs::path dataFolder() {
     const passwd* pw = getpwuid(getuid());
-    return fs::path(env("WINEPREFIX").toStdString()) / "drive_c" / "users" /
-           (pw ? pw->pw_name : "root") / "AppData" / "Local" / "hollmar";
+    const std::u16string user =
+        env("WINEUSERNAME").isEmpty()
+            ? QString::fromLocal8Bit(pw ? pw->pw_name : "root").toStdU16String()
+            : env("WINEUSERNAME").toStdU16String();
+    return fs::path(env("WINEPREFIX").toStdU16String()) / "drive_c" / "users" / fs::path(user) /
+           "AppData" / "Local" / "hollmar";
 }
 
 // One Windows program under Wine and its debug channel.

@@ -240,10 +240,10 @@ TEST_F(WineUpdateTest, InstallPlayUpdateAndUninstallUnderANonAsciiUserName) {
     ASSERT_EQ(release.exitCode(), 0) << release.readAllStandardError().toStdString();
     const QByteArray genuine = readAll(setup);
 
-    // %TEMP%: Wine makes it C:\users\<name>\Temp (Windows: ...\AppData\Local\Temp).
-    const QString temp = home + "/Temp";
+    // The player's own %LOCALAPPDATA%\hollmar\update, never the (possibly shared) %TEMP%.
+    const QString updates = data + "/update";
     const auto downloads = [&] {
-        return QDir(temp).entryList({QStringLiteral("hollmar-update-*")}, QDir::Dirs | QDir::NoDotAndDotDot);
+        return QDir(updates).entryList({QStringLiteral("hollmar-update-*")}, QDir::Dirs | QDir::NoDotAndDotDot);
     };
     const auto startGame = [&](QProcess& game, const QString& events, bool debugNext) {
         QProcessEnvironment e = wineEnv();
@@ -283,7 +283,7 @@ TEST_F(WineUpdateTest, InstallPlayUpdateAndUninstallUnderANonAsciiUserName) {
     }
     EXPECT_EQ(playerState(), before);
 
-    // 6. The signed one: downloaded into the user's temporary folder, verified, installed
+    // 6. The signed one: downloaded into the player's update folder, verified, installed
     // over the running game once it has ended, and the game started again.
     {
         QFile f(setup);
@@ -297,10 +297,10 @@ TEST_F(WineUpdateTest, InstallPlayUpdateAndUninstallUnderANonAsciiUserName) {
         EXPECT_EQ(game.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(game.exitCode(), 0);
         EXPECT_EQ(readAll(events), "notice\n");
-        ASSERT_EQ(downloads().size(), 1) << "no download folder in " << temp.toStdString();
+        ASSERT_EQ(downloads().size(), 1) << "no download folder in " << updates.toStdString();
         std::printf("update test: 0.3.0 verified the download in %s/%s, started the installer with /P /UPDATE "
                     "and ended with 0\n",
-                    temp.toStdString().c_str(), downloads().front().toStdString().c_str());
+                    updates.toStdString().c_str(), downloads().front().toStdString().c_str());
 
         // The installer starts the new game itself; it finds debug mode on (set by 0.3.0).
         Channel channel;

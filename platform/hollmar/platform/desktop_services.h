@@ -17,7 +17,8 @@ bool open_url(const std::string& address);
 // The check open_url makes before opening.
 bool isOpenableUrl(std::string_view address);
 
-// Puts text on the system clipboard; false when there is no clipboard to write to.
+// Puts text on the system clipboard; false when there is no clipboard to write to. On
+// Windows the text is kept out of the clipboard history and the cloud clipboard.
 bool writeClipboard(const std::string& text);
 
 #ifdef _WIN32

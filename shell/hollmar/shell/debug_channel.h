@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -37,18 +38,27 @@ class DebugChannel final : public QObject {
     void addAsyncCommand(const std::string& name, AsyncHandler handler);
 
     // Starts listening; false when another running instance holds the name or the socket
-    // cannot be made. A socket left behind by a crashed run is replaced.
+    // cannot be made (why: error()). A socket left behind by a crashed run is replaced. On
+    // Windows the named pipe must not exist yet: whoever made it first (another account
+    // too) would otherwise share its name with this channel; it takes local clients only.
     bool listen(const QString& name);
     QString serverPath() const;
+    QString error() const { return error_; }
 
     static std::optional<nlohmann::json> parseRequest(std::string_view line);
 
   private:
-    void accept();
+    void accept(QLocalSocket* socket);
     void readFrom(QLocalSocket* socket);
     void dispatch(QLocalSocket* socket, const std::string& line);
 
+#ifdef _WIN32
+    class PipeListener;
+    std::unique_ptr<PipeListener> pipe_;
+#else
     QLocalServer* server_;
+#endif
+    QString error_;
     std::map<std::string, AsyncHandler, std::less<>> commands_;
 };
 

@@ -50,7 +50,8 @@ std::vector<float> playAlone(const char* name, std::uint32_t seed) {
     a.engine.setMusic(false);
     a.engine.unlock();
     a.run(0.05);
-    std::size_t at = a.out.size();
+    // The output opens for this sound: its voices start OPEN_LEAD into the new stream.
+    std::size_t at = a.out.size() + frameAt(AudioEngine::OPEN_LEAD);
     a.engine.play(name);
     a.run(1.0);
     EXPECT_EQ(a.synth->activeVoices(), 0) << "every voice released once stopped";

@@ -145,11 +145,11 @@ TEST(Music, NothingSoundsBeforeTheFirstUnlock) {
     a.engine.unlock();
     a.run(0.3);
     EXPECT_EQ(a.opened, 1);
-    EXPECT_NEAR(firstAbove(a.out, 0), 0.1, 0.0005) << "counted from the unlock";
+    EXPECT_NEAR(firstAbove(a.out, 0) - 0.5, 0.1, 0.0005) << "counted from the unlock";
 }
 
 TEST(Music, WithoutAnOutputEveryCallIsASilentNoOp) {
-    OfflineAudio a(1, /*withOutput=*/false);
+    OfflineAudio a(1, /*outputs=*/{false});
     for (int i = 0; i < 3; ++i) {
         a.engine.unlock();
         a.engine.play("win");
@@ -158,7 +158,7 @@ TEST(Music, WithoutAnOutputEveryCallIsASilentNoOp) {
         a.engine.stopMusic();
     }
     a.run(1.0);
-    EXPECT_EQ(a.opened, 1) << "tried once, then silent for good";
+    EXPECT_EQ(a.opened, 4) << "asked at the music's start and again at every sound";
     EXPECT_FALSE(a.engine.isOpen());
     EXPECT_FALSE(a.engine.musicRunning());
     EXPECT_EQ(a.scheduler.pending(), 0u);

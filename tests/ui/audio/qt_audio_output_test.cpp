@@ -6,7 +6,9 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QMediaDevices>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "hollmar/audio/audio_engine.h"
 #include "hollmar/audio/synth_device.h"
@@ -89,6 +91,9 @@ TEST(SynthDevice, ConvertsTheMixToTheDeviceFormat) {
 TEST(QtAudioOutput, PlaysWhenThereIsADeviceAndIsSilentOtherwise) {
     const bool device = hasOutputDevice();
     RecordProperty("output_device", device ? "yes" : "no");
+    // Set where the run provides a device (tests/ui/audio/with-null-sink).
+    if (const char* expected = std::getenv("HOLLMAR_EXPECT_AUDIO_DEVICE"))
+        ASSERT_EQ(device, std::string(expected) == "1");
     std::unique_ptr<AudioOutput> out = openQtAudioOutput();
     ASSERT_EQ(out != nullptr, device);
     if (out) {
@@ -112,6 +117,37 @@ TEST(QtAudioOutput, PlaysWhenThereIsADeviceAndIsSilentOtherwise) {
     engine.setMusic(false);
     engine.unlock();
     EXPECT_FALSE(engine.musicRunning());
+}
+
+// The stream is open only while something sounds: it closes after the idle time (the
+// sink stopped, its thread ended), and the next sound opens a new one that the device
+// pulls again.
+TEST(QtAudioOutput, ClosesWhenQuietAndOpensAgainForTheNextSound) {
+    if (!hasOutputDevice()) GTEST_SKIP() << "no output device";
+    VirtualScheduler scheduler;
+    AudioOutput* current = nullptr;
+    int opened = 0;
+    AudioEngine engine(scheduler, [&]() -> std::unique_ptr<AudioOutput> {
+        auto out = openQtAudioOutput();
+        current = out.get();
+        ++opened;
+        return out;
+    });
+    engine.setMusic(false);
+    engine.unlock();
+    EXPECT_FALSE(engine.isOpen());
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        engine.play("move");
+        ASSERT_TRUE(engine.isOpen());
+        EXPECT_EQ(opened, round);
+        QElapsedTimer waited;
+        waited.start();
+        while (current->now() < 0.3 && waited.elapsed() < 5000) QCoreApplication::processEvents();
+        EXPECT_GE(current->now(), 0.3) << "the device pulls the new stream";
+        scheduler.advance(AudioEngine::IDLE_CLOSE_MS + 500);
+        EXPECT_FALSE(engine.isOpen());
+    }
 }
 
 }  // namespace

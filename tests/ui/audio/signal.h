@@ -21,29 +21,43 @@ inline std::size_t frameAt(double seconds) {
 }
 
 // An AudioEngine whose output is a Synth rendered on demand; the 60 ms timer runs on a
-// virtual clock that advances with the rendered audio.
+// virtual clock that advances with the rendered audio. `out` is what a listener hears:
+// silence while the output is closed, and each output opened anew starts its own clock.
 struct OfflineAudio {
     static constexpr std::size_t BLOCK = 240;  // 5 ms: the audio thread's period
 
-    explicit OfflineAudio(std::uint32_t noiseSeed = 0x2545f491u, bool withOutput = true)
-        : engine(scheduler, [this, noiseSeed, withOutput]() -> std::unique_ptr<AudioOutput> {
+    // The output the engine holds: a Synth that says when the engine closes it.
+    struct Output final : AudioOutput {
+        Output(OfflineAudio& owner, std::uint32_t seed) : owner(owner), synth(RATE, seed) {
+            owner.synth = &synth;
+        }
+        ~Output() override {
+            owner.synth = nullptr;
+            ++owner.closed;
+        }
+        double now() const override { return synth.now(); }
+        bool submit(const VoiceBatch& batch) override { return synth.submit(batch); }
+        OfflineAudio& owner;
+        Synth synth;
+    };
+
+    // `outputs`: whether the platform has an output at the 1st, 2nd, ... attempt to open
+    // one (the last answer holds from then on).
+    explicit OfflineAudio(std::uint32_t noiseSeed = 0x2545f491u, std::vector<bool> outputs = {true})
+        : engine(scheduler, [this, noiseSeed, outputs]() -> std::unique_ptr<AudioOutput> {
+              const bool there = outputs[std::min<std::size_t>(opened, outputs.size() - 1)];
               ++opened;
-              if (!withOutput) return nullptr;
-              auto s = std::make_unique<Synth>(RATE, noiseSeed);
-              synth = s.get();
-              return s;
+              if (!there) return nullptr;
+              return std::make_unique<Output>(*this, noiseSeed);
           }) {}
 
-    // Renders `seconds` of audio block by block, running the timer as time passes. Before
-    // the output is open only the timer's clock moves.
+    // Renders `seconds` of audio block by block, running the timer as time passes.
     void run(double seconds) {
         for (std::size_t n = frameAt(seconds); n > 0;) {
             std::size_t block = std::min(BLOCK, n);
-            if (synth) {
-                std::size_t at = out.size();
-                out.resize(at + block);
-                synth->render(out.data() + at, block);
-            }
+            std::size_t at = out.size();
+            out.resize(at + block, 0.0f);
+            if (synth) synth->render(out.data() + at, block);
             scheduler.advance(1000.0 * block / RATE);
             n -= block;
         }
@@ -57,10 +71,13 @@ struct OfflineAudio {
     }
     // The audio clock in seconds (0 while closed).
     double now() const { return synth ? synth->now() : 0.0; }
+    // Seconds of `out` so far.
+    double elapsed() const { return static_cast<double>(out.size()) / RATE; }
 
     VirtualScheduler scheduler;
     Synth* synth = nullptr;
-    int opened = 0;
+    int opened = 0;  // attempts to open an output
+    int closed = 0;
     std::vector<float> out;
     AudioEngine engine;
 };

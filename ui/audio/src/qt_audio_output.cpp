@@ -28,8 +28,9 @@ class QtAudioOutput final : public AudioOutput {
             device_ = new SynthDevice(synth_, format);
             device_->open(QIODevice::ReadOnly);
             sink_ = new QAudioSink(device, format);
-            // About 50 ms queued in the device: short enough for effects to feel immediate.
-            sink_->setBufferSize(format.bytesForDuration(50'000));
+            // About 100 ms queued in the device: effects still feel immediate, and the
+            // audio thread keeps ahead while the engine keeps both cores busy.
+            sink_->setBufferSize(format.bytesForDuration(100'000));
             sink_->start(device_);
         });
     }

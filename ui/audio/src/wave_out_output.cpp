@@ -29,8 +29,12 @@ namespace {
 
 constexpr int RATE = 48000;
 constexpr int CHANNELS = 2;
+// 25 ms each, 100 ms queued in all: long enough that the audio thread, woken 40 times a
+// second, keeps ahead of the device while the engine keeps both cores busy (12.5 ms
+// buffers woke it 80 times a second). The output closes when quiet, so these wake-ups
+// happen only while something sounds.
 constexpr int BUFFERS = 4;
-constexpr int FRAMES_PER_BUFFER = RATE / 80;  // 12.5 ms each, 50 ms queued in all
+constexpr int FRAMES_PER_BUFFER = RATE / 40;
 
 class WaveOutAudioOutput final : public AudioOutput {
   public:

@@ -34,6 +34,17 @@ class UpdateSystem {
     // Deletes the download folders of earlier runs whose installers are long done (a started
     // installer keeps its folder: the program ends before the installer does).
     virtual void removeLeftovers() = 0;
+    // Deletes a download folder of this run and what it holds; a link or junction inside is
+    // removed itself, never followed.
+    virtual void removeFolder(const std::filesystem::path& folder) = 0;
+    // Remembers for START_FAILURE_MEMORY_S that this version's installer could not be
+    // started (a blocked or unsigned program, say), and answers whether that is so now.
+    virtual void rememberStartFailure(const std::string& version) = 0;
+    virtual bool startFailedRecently(const std::string& version) = 0;
+
+    // A day: downloading the same installer at every start, only to have it refused again,
+    // helps no one; a new version or the next day tries again.
+    static constexpr long long START_FAILURE_MEMORY_S = 24 * 60 * 60;
 };
 
 // The installer runs without questions ("passive") in update mode.

@@ -1,6 +1,6 @@
 #pragma once
 // The Windows audio output: the system's waveOut device fed from a Synth by a thread of its
-// own, 16-bit PCM on every channel, a few short buffers queued (about 50 ms).
+// own, 16-bit PCM on every channel, four 25 ms buffers queued.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
