@@ -4,8 +4,8 @@
 // sound opens it again and is heard whole.
 #include <gtest/gtest.h>
 
-#include "signal.h"
 #include "hollmar/audio/effects.h"
+#include "signal.h"
 
 namespace hollmar::test {
 namespace {

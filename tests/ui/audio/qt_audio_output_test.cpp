@@ -13,6 +13,7 @@
 #include "hollmar/audio/audio_engine.h"
 #include "hollmar/audio/synth_device.h"
 #include "hollmar/ports/virtual_scheduler.h"
+#include "reopen_cycle.h"
 
 namespace hollmar {
 namespace {
@@ -124,30 +125,12 @@ TEST(QtAudioOutput, PlaysWhenThereIsADeviceAndIsSilentOtherwise) {
 // pulls again.
 TEST(QtAudioOutput, ClosesWhenQuietAndOpensAgainForTheNextSound) {
     if (!hasOutputDevice()) GTEST_SKIP() << "no output device";
-    VirtualScheduler scheduler;
-    AudioOutput* current = nullptr;
-    int opened = 0;
-    AudioEngine engine(scheduler, [&]() -> std::unique_ptr<AudioOutput> {
-        auto out = openQtAudioOutput();
-        current = out.get();
-        ++opened;
-        return out;
-    });
-    engine.setMusic(false);
-    engine.unlock();
-    EXPECT_FALSE(engine.isOpen());
-    for (int round = 1; round <= 2; ++round) {
-        SCOPED_TRACE(round);
-        engine.play("move");
-        ASSERT_TRUE(engine.isOpen());
-        EXPECT_EQ(opened, round);
+    expectClosesWhenQuietAndOpensAgain(openQtAudioOutput, [](AudioOutput& out) {
         QElapsedTimer waited;
         waited.start();
-        while (current->now() < 0.3 && waited.elapsed() < 5000) QCoreApplication::processEvents();
-        EXPECT_GE(current->now(), 0.3) << "the device pulls the new stream";
-        scheduler.advance(AudioEngine::IDLE_CLOSE_MS + 500);
-        EXPECT_FALSE(engine.isOpen());
-    }
+        while (out.now() < 0.3 && waited.elapsed() < 5000) QCoreApplication::processEvents();
+        return out.now() >= 0.3;
+    });
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "hollmar/audio/audio_engine.h"
 #include "hollmar/audio/synth.h"
 #include "hollmar/ports/virtual_scheduler.h"
+#include "reopen_cycle.h"
 
 namespace hollmar {
 namespace {
@@ -94,30 +95,12 @@ TEST(WaveOut, TheDevicePullsTheSynthesiserOrTheGamePlaysOnSilently) {
 // ended, the device handed back), opened again by the next sound, which the device pulls.
 TEST(WaveOut, ClosesWhenQuietAndOpensAgainForTheNextSound) {
     if (waveOutGetNumDevs() == 0) GTEST_SKIP() << "no output device";
-    VirtualScheduler scheduler;
-    AudioOutput* current = nullptr;
-    int opened = 0;
-    AudioEngine engine(scheduler, [&]() -> std::unique_ptr<AudioOutput> {
-        auto out = openWaveOutAudioOutput();
-        current = out.get();
-        ++opened;
-        return out;
-    });
-    engine.setMusic(false);
-    engine.unlock();
-    EXPECT_FALSE(engine.isOpen());
-    for (int round = 1; round <= 2; ++round) {
-        SCOPED_TRACE(round);
-        engine.play("move");
-        ASSERT_TRUE(engine.isOpen());
-        EXPECT_EQ(opened, round);
+    expectClosesWhenQuietAndOpensAgain(openWaveOutAudioOutput, [](AudioOutput& out) {
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (waveOutBuffersPulled(*current) < 8 && std::chrono::steady_clock::now() < until)
+        while (waveOutBuffersPulled(out) < 8 && std::chrono::steady_clock::now() < until)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        EXPECT_GE(waveOutBuffersPulled(*current), 8u) << "the device pulls the new stream";
-        scheduler.advance(AudioEngine::IDLE_CLOSE_MS + 500);
-        EXPECT_FALSE(engine.isOpen());
-    }
+        return waveOutBuffersPulled(out) >= 8u;
+    });
 }
 
 }  // namespace
