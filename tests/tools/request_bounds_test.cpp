@@ -25,6 +25,7 @@
 
 #include "hollmar/json/json_io.h"
 #include "reference_service.h"
+#include "service_child.h"
 #include "service_fixture.h"
 
 namespace hollmar::service {
@@ -264,63 +265,7 @@ TEST_F(RequestBounds, OnlyTls12AndLaterAreSpoken) {
     }
 }
 
-// hollmar-service as a child process; its origin is read from its first line.
-class ServiceChild {
-  public:
-    ServiceChild(const std::filesystem::path& folder, std::vector<std::string> extra) {
-        std::vector<std::string> args = {HOLLMAR_SERVICE_EXE,
-                                         "--cert",
-                                         (folder / "cert.pem").string(),
-                                         "--key",
-                                         (folder / "key.pem").string(),
-                                         "--root",
-                                         (folder / "root").string(),
-                                         "--db",
-                                         (folder / "players.sqlite3").string(),
-                                         "--port",
-                                         "0",
-                                         "--quiet"};
-        args.insert(args.end(), extra.begin(), extra.end());
-        int out[2];
-        if (::pipe(out) != 0) return;
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::dup2(out[1], STDERR_FILENO);
-            ::close(out[0]);
-            std::vector<char*> argv;
-            for (auto& a : args) argv.push_back(a.data());
-            argv.push_back(nullptr);
-            ::execv(HOLLMAR_SERVICE_EXE, argv.data());
-            ::_exit(127);
-        }
-        ::close(out[1]);
-        std::string text;
-        char c;
-        while (text.find('\n') == std::string::npos && ::read(out[0], &c, 1) == 1) text += c;
-        ::close(out[0]);
-        std::smatch m;
-        if (std::regex_search(text, m, std::regex(R"(on https://127\.0\.0\.1:(\d+))")))
-            port_ = std::stoi(m[1]);
-    }
-    ~ServiceChild() {
-        if (pid_ <= 0) return;
-        ::kill(pid_, SIGTERM);
-        int status = 0;
-        ::waitpid(pid_, &status, 0);
-    }
-    int port() const { return port_; }
-    // A line of /proc/<pid>/status in KiB ("VmRSS", "VmHWM").
-    long kib(const std::string& key) const {
-        std::ifstream in("/proc/" + std::to_string(pid_) + "/status");
-        for (std::string line; std::getline(in, line);)
-            if (line.rfind(key + ":", 0) == 0) return std::stol(line.substr(key.size() + 1));
-        return -1;
-    }
-
-  private:
-    pid_t pid_ = -1;
-    int port_ = 0;
-};
+using test::ServiceChild;
 
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool MEMORY_MEASURED = false;  // the sanitizer keeps freed memory in quarantine
@@ -335,8 +280,9 @@ TEST(RequestFlood, SixtyFourConnectionsOfHeaderLinesGet431WhileAPlayerSyncsInBou
     constexpr std::size_t FLOOD_BYTES = 2 << 20;
     const std::filesystem::path folder = test::freshFolder("hollmar-request-flood");
     test::loopbackService(folder);
-    ServiceChild service(folder, {"--max-connections", std::to_string(MAX_CONNECTIONS),
-                                  "--sync-per-minute", "0", "--new-players-per-hour", "0"});
+    ServiceChild service(folder, "",
+                         {"--max-connections", std::to_string(MAX_CONNECTIONS), "--sync-per-minute",
+                          "0", "--new-players-per-hour", "0"});
     ASSERT_GT(service.port(), 0);
 
     auto client = [&] {

@@ -16,6 +16,7 @@
 
 #include "back_ends.h"
 #include "player_book.h"
+#include "service_child.h"
 #include "service_fixture.h"
 
 namespace hollmar::service {
@@ -23,44 +24,10 @@ namespace {
 
 using nlohmann::json;
 
-// hollmar-service as a child process; its origin is read from its first line.
-class Child {
-  public:
-    Child(const std::filesystem::path& folder, const std::string& database) {
-        int out[2];
-        if (::pipe(out) != 0) return;
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::dup2(out[1], STDERR_FILENO);
-            ::close(out[0]);
-            const std::string cert = (folder / "cert.pem").string();
-            const std::string key = (folder / "key.pem").string();
-            const std::string root = (folder / "root").string();
-            ::execl(HOLLMAR_SERVICE_EXE, HOLLMAR_SERVICE_EXE, "--cert", cert.c_str(), "--key",
-                    key.c_str(), "--root", root.c_str(), "--db", database.c_str(), "--port", "0",
-                    "--quiet", "--sync-per-minute", "0", static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ::close(out[1]);
-        std::string text;
-        char c;
-        while (text.find('\n') == std::string::npos && ::read(out[0], &c, 1) == 1) text += c;
-        ::close(out[0]);
-        std::smatch m;
-        if (std::regex_search(text, m, std::regex(R"(on https://127\.0\.0\.1:(\d+))")))
-            port_ = std::stoi(m[1]);
-    }
-    ~Child() {
-        if (pid_ <= 0) return;
-        ::kill(pid_, SIGTERM);
-        int status = 0;
-        ::waitpid(pid_, &status, 0);
-    }
-    int port() const { return port_; }
-
-  private:
-    pid_t pid_ = -1;
-    int port_ = 0;
+// Each with no cap on syncs a minute: the devices here sync as fast as they can.
+struct Child : test::ServiceChild {
+    Child(const std::filesystem::path& folder, const std::string& database)
+        : ServiceChild(folder, database, {"--sync-per-minute", "0"}) {}
 };
 
 TEST(ServiceProcesses, TwoProcessesOnOneDatabaseCountEveryDeltaOnce) {
@@ -88,8 +55,8 @@ TEST(ServiceProcesses, TwoProcessesOnOneDatabaseCountEveryDeltaOnce) {
             const int tries = random() % 4 == 0 ? 2 : 1;
             for (int t = 0; t < tries; ++t) {
                 if (t > 0) delta += std::int64_t(random() % 10);
-                const json body = {{"game", "hollmar"}, {"delta", delta},   {"seq", seq},
-                                   {"inv", json::array()}, {"join", false}, {"player", player},
+                const json body = {{"game", "hollmar"},    {"delta", delta}, {"seq", seq},
+                                   {"inv", json::array()}, {"join", false},  {"player", player},
                                    {"device", id}};
                 auto r = c.Post("/api/sync", body.dump(), "application/json");
                 ASSERT_TRUE(r && r->status == 200) << (r ? r->body : "no answer");
@@ -122,11 +89,10 @@ TEST_P(LoadTool, EveryAccountEqualsItsDevicesDeltas) {
         HOLLMAR_SKIP_WITHOUT(database);
         Child service(folder, database);
         ASSERT_GT(service.port(), 0);
-        const std::string command = std::string(HOLLMAR_SERVICE_LOAD_EXE) + " --port " +
-                                    std::to_string(service.port()) + " --ca " +
-                                    (folder / "ca.pem").string() +
-                                    " --devices 12 --players 4 --seconds 2 --lose 0.2 --rate " +
-                                    rate + " 2>&1";
+        const std::string command =
+            std::string(HOLLMAR_SERVICE_LOAD_EXE) + " --port " + std::to_string(service.port()) +
+            " --ca " + (folder / "ca.pem").string() +
+            " --devices 12 --players 4 --seconds 2 --lose 0.2 --rate " + rate + " 2>&1";
         FILE* out = ::popen(command.c_str(), "r");
         ASSERT_NE(out, nullptr);
         std::string text;
