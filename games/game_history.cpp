@@ -33,12 +33,19 @@ std::string gameKey(const std::string& id) {
     return GAME_KEY_PREFIX + id;
 }
 
+std::string reviewKey(const std::string& id) {
+    return REVIEW_KEY_PREFIX + id;
+}
+
 GameHistory::GameHistory(KeyValueStore& store) : store_(store) {}
 
 GameHistory::Existing GameHistory::existing() {
     Existing out;
     const std::string prefix = GAME_KEY_PREFIX;
+    const std::string reviewPrefix = REVIEW_KEY_PREFIX;
     for (const std::string& key : store_.keys()) {
+        if (key.compare(0, reviewPrefix.size(), reviewPrefix) == 0)
+            out.reviewed.insert(key.substr(reviewPrefix.size()));
         if (key.compare(0, prefix.size(), prefix) != 0) continue;
         const std::string id = key.substr(prefix.size());
         const auto n = idNumber(id);
@@ -89,8 +96,10 @@ std::optional<GameRecord> GameHistory::keep(GameRecord record, std::int64_t nowM
     changes.push_back({gameKey(record.id), recordToText(record)});
     changes.push_back({LAST_ID_KEY, std::to_string(have.newest)});
     std::vector<std::string>& same = kind == 'p' ? have.played : have.imported;
-    for (std::size_t i = 0; same.size() + 1 > HISTORY_BOUND + i && i < same.size(); ++i)
+    for (std::size_t i = 0; same.size() + 1 > HISTORY_BOUND + i && i < same.size(); ++i) {
         changes.push_back({gameKey(same[i]), std::nullopt});
+        if (have.reviewed.count(same[i])) changes.push_back({reviewKey(same[i]), std::nullopt});
+    }
     if (!store_.apply(changes)) return std::nullopt;
     for (const KeptListener& listener : listeners_) listener(record);
     return record;
@@ -111,8 +120,11 @@ std::size_t GameHistory::keepImported(std::vector<GameRecord> records, std::int6
     }
     changes.push_back({LAST_ID_KEY, std::to_string(have.newest)});
     const std::size_t total = have.imported.size() + records.size();
-    for (std::size_t i = 0; i < have.imported.size() && total - i > HISTORY_BOUND; ++i)
+    for (std::size_t i = 0; i < have.imported.size() && total - i > HISTORY_BOUND; ++i) {
         changes.push_back({gameKey(have.imported[i]), std::nullopt});
+        if (have.reviewed.count(have.imported[i]))
+            changes.push_back({reviewKey(have.imported[i]), std::nullopt});
+    }
     return store_.apply(changes) ? records.size() : 0;
 }
 
@@ -149,7 +161,10 @@ std::optional<GameRecord> GameHistory::load(const std::string& id) {
 
 bool GameHistory::remove(const std::string& id) {
     if (!idNumber(id)) return false;
-    return store_.remove(gameKey(id));
+    const bool removed = store_.remove(gameKey(id));
+    // Its review goes with it (ids are never reused, so one left behind would only waste room).
+    store_.remove(reviewKey(id));
+    return removed;
 }
 
 void GameHistory::onKept(KeptListener listener) {

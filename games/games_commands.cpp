@@ -28,10 +28,11 @@ std::pair<std::string, std::string> firstAndRest(const json& request) {
 
 }  // namespace
 
-std::string allGamesPgn(GameHistory& history) {
+std::string allGamesPgn(GameHistory& history, const PgnOf& pgnOf) {
     const GameListing listing = history.list();
     std::string text;
-    for (auto it = listing.games.rbegin(); it != listing.games.rend(); ++it) text += writePgn(*it);
+    for (auto it = listing.games.rbegin(); it != listing.games.rend(); ++it)
+        text += pgnOf ? pgnOf(*it) : writePgn(*it);
     return text;
 }
 
@@ -108,32 +109,34 @@ json describeGame(const GameRecord& r) {
             {"imported", r.imported()}};
 }
 
-void addGamesCommands(const AddGameCommand& add, GameHistory& history, const Clock& clock) {
+void addGamesCommands(const AddGameCommand& add, GameHistory& history, const Clock& clock,
+                      PgnOf pgnOf) {
+    if (!pgnOf) pgnOf = [](const GameRecord& r) { return writePgn(r); };
     add("games.list", [&history](const json&) {
         const GameListing listing = history.list();
         json games = json::array();
         for (const GameRecord& r : listing.games) games.push_back(describeGame(r));
         return json{{"games", games}, {"damaged", listing.damaged}};
     });
-    add("games.pgn", [&history](const json& request) {
+    add("games.pgn", [&history, pgnOf](const json& request) {
         const auto [id, rest] = firstAndRest(request);
         const auto record = history.load(id);
         if (!record) return json{{"error", "no such game: " + id}};
-        return json{{"id", id}, {"pgn", writePgn(*record)}};
+        return json{{"id", id}, {"pgn", pgnOf(*record)}};
     });
-    add("games.export", [&history](const json& request) {
+    add("games.export", [&history, pgnOf](const json& request) {
         const auto [which, path] = firstAndRest(request);
         if (which.empty() || path.empty())
             return json{{"error", "usage: games.export <id|all> <path>"}};
         std::string text;
         std::size_t count = 0;
         if (which == "all") {
-            text = allGamesPgn(history);
+            text = allGamesPgn(history, pgnOf);
             count = history.list().games.size();
         } else {
             const auto record = history.load(which);
             if (!record) return json{{"error", "no such game: " + which}};
-            text = writePgn(*record);
+            text = pgnOf(*record);
             count = 1;
         }
         if (!writeTextFile(path, text)) return json{{"error", "cannot write " + path}};

@@ -71,8 +71,8 @@ class Lines {
             add("{}");
             return;
         }
-        words.front() = "{" + words.front();
-        words.back() += "}";
+        // "{ [%eval 0.35] Nf3 was better. }": braces stand apart from the words.
+        add("{");
         for (std::string& w : words) {
             while (w.size() > PGN_LINE) {
                 add(w.substr(0, PGN_LINE));
@@ -80,6 +80,7 @@ class Lines {
             }
             add(w);
         }
+        add("}");
     }
     std::string finish() {
         flush();
@@ -165,8 +166,15 @@ std::vector<Tag> pgnTags(const GameRecord& r, const std::vector<Tag>& extra) {
             if (t.name == name) return true;
         return false;
     };
+    // The caller's tags stand for the record's own of the same name (a review's Annotator
+    // for the file's).
+    auto added = [&extra](const std::string& name) {
+        for (const Tag& t : extra)
+            if (t.name == name) return true;
+        return false;
+    };
     for (const Tag& t : r.tags)
-        if (!taken(t.name)) tags.push_back(t);
+        if (!taken(t.name) && !added(t.name)) tags.push_back(t);
     for (const Tag& t : extra)
         if (!taken(t.name)) tags.push_back(t);
     return tags;

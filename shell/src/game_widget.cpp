@@ -60,20 +60,28 @@ GameWidget::GameWidget(GameAppServices services, QWidget* parent)
 
     kit_ = std::make_unique<style::StyleKit>(services_.scheduler);
     kit_->fonts().setFromFontIds(services_.fontId600, services_.fontId700);
-    engineService_ = std::make_unique<EngineService>(services_.scheduler);
+    // The game's engine raises the busy signal while it thinks; the review of finished games
+    // waits on it, so no level plays weaker for a review in the background.
+    auto busy = std::make_shared<BusySignal>();
+    EngineService::Options engineOptions;
+    engineOptions.busy = busy;
+    engineService_ = std::make_unique<EngineService>(services_.scheduler, engineOptions);
+    ReviewWorker::Options reviewOptions;
+    reviewOptions.busy = busy;
+    reviewWorker_ = std::make_unique<ReviewWorker>(services_.scheduler, reviewOptions);
     engine_ = std::make_unique<EngineServicePort>(*engineService_);
-    audio_ = std::make_unique<AudioEngine>(services_.scheduler,
-                                           [] { return openSystemAudioOutput(); });
+    audio_ =
+        std::make_unique<AudioEngine>(services_.scheduler, [] { return openSystemAudioOutput(); });
     // The layer's widgets lie over the screens in the window's content; the reduce-motion
     // preference is asked once, when its particle layer is made, and answers in its time.
-    metaSurface_ = std::make_unique<metaui::QtMetaSurface>(metaui::QtMetaSurfaceDeps{
-        *kit_, *this, services_.scheduler, systemRandom(),
-        [](QObject* context, std::function<void(bool)> answer) {
-            readReducedMotion(context, std::move(answer));
-        },
-        metaui::parseGameList(QString::fromUtf8(settings::MORE_GAMES)),
-        [](const std::string& address) { return open_url(address); },
-        [](const std::string& text) { return writeClipboard(text); }});
+    metaSurface_ = std::make_unique<metaui::QtMetaSurface>(
+        metaui::QtMetaSurfaceDeps{*kit_, *this, services_.scheduler, systemRandom(),
+                                  [](QObject* context, std::function<void(bool)> answer) {
+                                      readReducedMotion(context, std::move(answer));
+                                  },
+                                  metaui::parseGameList(QString::fromUtf8(settings::MORE_GAMES)),
+                                  [](const std::string& address) { return open_url(address); },
+                                  [](const std::string& text) { return writeClipboard(text); }});
     meta::MetaDeps metaDeps{services_.store, services_.scheduler, services_.clock,
                             services_.http,  services_.web,       *metaSurface_};
     if (services_.update) metaDeps.hooks.updateCheck = meta::updateCheckHook(*services_.update);
@@ -137,8 +145,9 @@ GameWidget::GameWidget(GameAppServices services, QWidget* parent)
     controller_ = std::make_unique<GameController>(std::move(deps));
     puzzles_ = std::make_unique<PuzzleSession>(*controller_, services_.clock);
     // Finished games are kept, listed and replayed; nothing of them is read at start.
-    games_ = std::make_unique<gamesui::GamesFeature>(gamesui::GamesFeatureDeps{
-        *kit_, *this, services_.store, services_.clock, *audio_, *controller_});
+    games_ = std::make_unique<gamesui::GamesFeature>(
+        gamesui::GamesFeatureDeps{*kit_, *this, services_.store, services_.clock, *audio_,
+                                  *controller_, reviewWorker_.get()});
     painter_ = std::make_unique<BoardPainter>(controller_->view());
     painter_->setCoordFont(kit_->font(12));
 }
@@ -152,6 +161,7 @@ GameWidget::~GameWidget() {
     // The screens' widgets are children of this widget: take them down while it stands.
     puzzles_.reset();
     games_.reset();
+    reviewWorker_.reset();  // a review under way is abandoned; it stays waiting in the store
     controller_.reset();
     painter_.reset();
     engineService_.reset();
@@ -162,6 +172,8 @@ void GameWidget::start() {
     started_ = true;
     watchWindow();
     controller_->start();
+    // Reviews the last close cut short go on in the background.
+    games_->resumeReviews();
     // The splash lies over everything and keeps its own time (gone at 1.8 s, or at once
     // in debug mode).
     auto* splash = new style::Splash(*kit_, this, controller_->debugMode());

@@ -1,7 +1,9 @@
 // Kept games in the real program (offscreen), driven through its debug channel: games played
 // to their end appear in "Your games" after a restart, newest first and named by their
 // opening; one exported to PGN reads back the same, by our importer and by chess.js; the
-// replay steps by buttons and keys and plays on from a position.
+// replay steps by buttons and keys and plays on from a position; a finished game is
+// reviewed in the background while the next one is played, and its marks show in the list,
+// on the replay and in its PGN.
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -185,6 +187,75 @@ TEST(GamesProgram, TheReplayStepsByButtonsAndKeysAndPlaysOnFromAPosition) {
     EXPECT_EQ(program.ask("games.press delete")["screen"], "replay");
     program.ask("games.press delete");
     EXPECT_EQ(program.ask("games.list")["games"].size(), 0u);
+    ASSERT_TRUE(program.close());
+}
+
+TEST(GamesProgram, AFinishedGameIsReviewedInTheBackgroundWhileTheNextIsPlayed) {
+    TestProgram program;
+    ASSERT_TRUE(program.valid());
+    ASSERT_TRUE(program.startWithChannel());
+    // Between friends: white hangs a knight (3. Ng5??), black the queen (4... Qg4??).
+    ASSERT_EQ(program.ask("start friend")["ok"], true);
+    for (const char* move : {"e2e4", "e7e5", "g1f3", "b8c6", "f3g5", "d8g5", "d2d4", "g5g4", "d1g4",
+                             "d7d6", "g4c8", "a8c8"})
+        ASSERT_EQ(program.ask(std::string("move ") + move)["ok"], true) << move;
+    ASSERT_EQ(program.ask("resign")["ok"], true);
+    const std::string id = program.ask("games.list")["games"][0]["id"];
+
+    // The next game goes on while the review runs: the computer answers as ever.
+    ASSERT_EQ(program.ask("start ai 2 white")["ok"], true);
+    ASSERT_EQ(program.ask("move e2e4")["ok"], true);
+    ASSERT_TRUE(waitFor(
+        program, [](const json& s) { return s["state"]["moves"].size() == 2; }, "state", 30000));
+    ASSERT_TRUE(waitFor(
+        program, [](const json& r) { return r.value("reviewed", false); }, "games.reviewed " + id,
+        60000));
+    const json review = program.ask("games.reviewed " + id);
+    ASSERT_EQ(review["moves"].size(), 12u);
+    EXPECT_EQ(review["moves"][0]["class"], "book");
+    EXPECT_EQ(review["moves"][4]["mark"], "??");
+    EXPECT_EQ(review["moves"][4]["sentence"].get<std::string>().rfind("Loses the knight on g5.", 0),
+              0u)
+        << review.dump();
+    EXPECT_EQ(review["moves"][7]["mark"], "??");
+    EXPECT_GE(review["white"]["blunders"], 1);
+    EXPECT_GE(review["black"]["blunders"], 1);
+    EXPECT_EQ(program.ask("state")["state"]["ended"], false);  // the game in play goes on
+
+    // "Your games" shows the accuracy; the replay the marks, graph, arrow and words.
+    const json list = program.ask("games.open");
+    ASSERT_EQ(list["rows"].size(), 1u);
+    EXPECT_EQ(list["rows"][0]["review"].get<std::string>().rfind("Accuracy", 0), 0u) << list.dump();
+    program.ask("games.replay " + id);
+    const json atBlunder = program.ask("games.step 5")["review"];
+    EXPECT_EQ(atBlunder["marks"][4], "??");
+    EXPECT_EQ(atBlunder["graphPoints"], 13);
+    EXPECT_EQ(atBlunder["verdict"], "3. Ng5??  Blunder");
+    EXPECT_FALSE(atBlunder["arrow"].get<std::string>().empty());
+    EXPECT_FALSE(atBlunder["line"].get<std::string>().empty());
+    EXPECT_EQ(program.ask("games.press moment 8")["ply"], 8);  // a key moment
+
+    // Its PGN carries the review, and the scores read back for an imported copy's graph.
+    const std::string pgn = program.ask("games.pgn " + id)["pgn"];
+    EXPECT_NE(pgn.find("[Annotator \"hollmar\"]"), std::string::npos) << pgn;
+    EXPECT_NE(pgn.find("Ng5 $4 {"), std::string::npos) << pgn;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("reviewed.pgn"));
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(pgn.data(), qint64(pgn.size()));
+    }
+    ASSERT_EQ(program.ask("games.import " + path.toStdString())["kept"], 1);
+    const std::string copy = program.ask("games.list")["games"][0]["id"];
+    json imported = program.ask("games.replay " + copy)["review"];
+    EXPECT_EQ(imported["reviewed"], false);
+    EXPECT_EQ(imported["graphPoints"], 13);  // the start and every move
+    EXPECT_EQ(imported["canReview"], true);
+    program.ask("games.press review");
+    ASSERT_TRUE(waitFor(
+        program, [](const json& v) { return v["review"].value("reviewed", false); }, "games.view",
+        60000));
     ASSERT_TRUE(program.close());
 }
 

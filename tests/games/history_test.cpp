@@ -68,7 +68,9 @@ TEST(GameHistoryTest, KeepsTheNewestTwoThousandAndImportsApart) {
     GameHistory history(store);
     for (std::size_t i = 0; i < HISTORY_BOUND; ++i) ASSERT_TRUE(history.keep(italian(), NOW + i));
     const std::string oldest = history.list().games.back().id;
+    store.entries[reviewKey(oldest)] = "{}";
     ASSERT_TRUE(history.keep(italian(), NOW + DAY));
+    EXPECT_FALSE(store.entries.count(reviewKey(oldest)));  // its review went with it
     GameListing listing = history.list();
     EXPECT_EQ(listing.games.size(), HISTORY_BOUND);
     EXPECT_FALSE(history.load(oldest));

@@ -66,9 +66,10 @@ TEST(PgnWriterTest, SetUpStartsEscapesAnnotationsAndLineLength) {
                         "[FEN \"4k3/8/8/8/8/8/4P3/4K3 b - - 0 40\"]\n[Annotator \"hollmar\"]\n\n"),
               std::string::npos)
         << text;
-    EXPECT_NE(text.find("\n\n{A king and pawn ending.} 40... Kd7 $2 {Kd7 loses time; (braces) go.} "
-                        "41. e4 Ke6\n"),
-              std::string::npos)
+    EXPECT_NE(
+        text.find("\n\n{ A king and pawn ending. } 40... Kd7 $2 { Kd7 loses time; (braces) go. } "
+                  "41. e4\nKe6 {\n"),
+        std::string::npos)
         << text;
     // Every line of at most 80 characters, the movetext ends with the result, a blank line
     // after the game.

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -20,8 +21,11 @@ inline constexpr const char* GAME_KEY_PREFIX = "hollmar.game.";
 // The last number given to a game, so a deleted game's id is never given again.
 inline constexpr const char* LAST_ID_KEY = "hollmar.games.last";
 inline constexpr std::size_t HISTORY_BOUND = 2000;
+// A game's review is kept beside it under "hollmar.review.<id>" and goes when the game goes.
+inline constexpr const char* REVIEW_KEY_PREFIX = "hollmar.review.";
 
 std::string gameKey(const std::string& id);
+std::string reviewKey(const std::string& id);
 
 struct GameListing {
     std::vector<GameRecord> games;     // newest first, each with its id
@@ -55,7 +59,8 @@ class GameHistory {
     struct Existing {
         std::vector<std::string> played;  // ids, oldest first
         std::vector<std::string> imported;
-        std::uint64_t newest = 0;  // the highest number in use
+        std::uint64_t newest = 0;        // the highest number in use
+        std::set<std::string> reviewed;  // ids with a review kept
     };
     Existing existing();
     std::string nextId(char kind, std::uint64_t& last, std::int64_t nowMs) const;

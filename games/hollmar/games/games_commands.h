@@ -8,6 +8,7 @@
 //   games.import <path>         reads a PGN file and keeps the games that read cleanly;
 //                               answers kept, skipped, the summary and every problem
 //   games.delete <id>           removes a game
+#include <functional>
 #include <string>
 
 #include "hollmar/game/debug_commands.h"
@@ -17,13 +18,18 @@
 
 namespace hollmar::games {
 
-void addGamesCommands(const AddGameCommand& add, GameHistory& history, const Clock& clock);
+// A game's PGN text as the program writes it (a reviewed game's with its review); empty:
+// writePgn alone.
+using PgnOf = std::function<std::string(const GameRecord&)>;
+
+void addGamesCommands(const AddGameCommand& add, GameHistory& history, const Clock& clock,
+                      PgnOf pgnOf = {});
 
 // A game as the list shows it (also the list command's entries).
 nlohmann::json describeGame(const GameRecord& record);
 
 // Every kept game as one PGN text, oldest first (as collections are usually ordered).
-std::string allGamesPgn(GameHistory& history);
+std::string allGamesPgn(GameHistory& history, const PgnOf& pgnOf = {});
 
 // Reads a file of at most the importer's size bound; nullopt when it cannot be read or is
 // larger (then `tooLarge` is set).

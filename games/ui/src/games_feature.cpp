@@ -3,9 +3,14 @@
 #include <QClipboard>
 #include <QFileDialog>
 #include <QGuiApplication>
+#include <cmath>
 
 #include "hollmar/games/games_commands.h"
+#include "hollmar/games/pgn_writer.h"
+#include "hollmar/games/review_notes.h"
 #include "hollmar/games_ui/games_ui_commands.h"
+#include "hollmar/review/win_chance.h"
+#include "hollmar/style/palette.h"
 
 namespace hollmar::gamesui {
 
@@ -44,8 +49,93 @@ GamesFeature::GamesFeature(GamesFeatureDeps deps)
                                             QStringLiteral("PGN files (*.pgn);;All files (*)"))
             .toStdString();
     };
+    screens.pgnOf = [this](const games::GameRecord& r) { return pgnOf(r); };
+    if (deps_.reviewWorker) {
+        reviews_ =
+            std::make_unique<games::ReviewKeeper>(deps_.store, history_, *deps_.reviewWorker);
+        reviews_->follow();
+        reviews_->onChange([this](const std::string& id) { reviewChanged(id); });
+        screens.rowNote = [this](const games::GameRecord& r) { return rowNote(r); };
+    }
     screens_ = std::make_unique<GamesScreens>(std::move(screens));
+    screens_->extendReplay = [this](ReplayScreen& screen) { attachReview(screen); };
     game.setGameKeeper(&keeper_);
+}
+
+void GamesFeature::resumeReviews() {
+    if (reviews_) reviews_->resume();
+}
+
+std::string GamesFeature::pgnOf(const games::GameRecord& r) {
+    const auto review = reviews_ && !r.id.empty() ? reviews_->reviewOf(r.id) : std::nullopt;
+    return review ? games::writePgn(r, games::reviewAnnotations(r, *review)) : games::writePgn(r);
+}
+
+ReviewShown GamesFeature::shownFor(const games::GameRecord& record) {
+    ReviewShown shown;
+    shown.winConstant =
+        deps_.reviewWorker ? deps_.reviewWorker->options().winConstant : OUR_WIN_CONSTANT;
+    if (record.imported()) shown.fileEvals = games::evalsFromNotes(record);
+    if (!reviews_) return shown;
+    shown.progress = reviews_->progressOf(record.id);
+    if (!shown.progress) shown.review = reviews_->reviewOf(record.id);
+    shown.canRequest = !record.id.empty() && !shown.review && !shown.progress;
+    return shown;
+}
+
+void GamesFeature::attachReview(ReplayScreen& screen) {
+    const std::string id = screen.record().id;
+    ReviewView::Hooks hooks;
+    if (reviews_) {
+        hooks.request = [this, id] {
+            deps_.audio.play("ui");
+            if (const auto record = history_.load(id)) reviews_->request(*record);
+        };
+    }
+    auto* view = new ReviewView(deps_.kit, screen, std::move(hooks));
+    view->show(shownFor(screen.record()));
+}
+
+void GamesFeature::reviewChanged(const std::string& id) {
+    if (ReplayScreen* replay = screens_->replay(); replay && replay->record().id == id) {
+        if (auto* view = replay->findChild<ReviewView*>(QStringLiteral("reviewView")))
+            view->show(shownFor(replay->record()));
+    }
+    if (GamesList* list = screens_->list()) list->view()->viewport()->update();
+}
+
+std::pair<QString, QColor> GamesFeature::rowNote(const games::GameRecord& r) {
+    if (!reviews_ || r.id.empty()) return {};
+    if (const auto progress = reviews_->progressOf(r.id)) {
+        const int pct =
+            progress->second > 0 ? std::min(99, progress->first * 100 / progress->second) : 0;
+        return {
+            pct > 0 ? QStringLiteral("Reviewing… %1%").arg(pct) : QStringLiteral("Review waiting"),
+            style::palette::muted};
+    }
+    const auto summary = reviews_->summaryOf(r.id);
+    if (!summary) return {};
+    auto counts = [](const SideSummary& s) {
+        QString out;
+        if (s.blunders) out += QStringLiteral(" %1??").arg(s.blunders);
+        if (s.mistakes) out += QStringLiteral(" %1?").arg(s.mistakes);
+        if (s.inaccuracies) out += QStringLiteral(" %1?!").arg(s.inaccuracies);
+        return out;
+    };
+    // Against the computer the player's own side; otherwise both.
+    if (r.mode == "ai") {
+        const SideSummary& own = r.color == 1 ? summary->black : summary->white;
+        const QColor colour = own.blunders   ? severityColour(Severity::Blunder)
+                              : own.mistakes ? severityColour(Severity::Mistake)
+                                             : style::palette::gold;
+        return {
+            QStringLiteral("Accuracy %1%2").arg(int(std::lround(own.accuracy))).arg(counts(own)),
+            colour};
+    }
+    return {QStringLiteral("Accuracy W %1 · B %2")
+                .arg(int(std::lround(summary->white.accuracy)))
+                .arg(int(std::lround(summary->black.accuracy))),
+            style::palette::gold};
 }
 
 GamesFeature::~GamesFeature() {
@@ -57,7 +147,60 @@ void GamesFeature::replayLast() {
 }
 
 void GamesFeature::addCommands(const AddGameCommand& add) {
-    games::addGamesCommands(add, history_, deps_.clock);
+    games::addGamesCommands(add, history_, deps_.clock,
+                            [this](const games::GameRecord& r) { return pgnOf(r); });
+    // games.review <id|last>: asks for a game's review (as "Review this game" does) and
+    // answers its state; games.reviewed <id|last>: the state alone (waiting, progress, each
+    // side's accuracy and counts, every move's class, mark, better move and words).
+    auto state = [this](const std::string& id) {
+        using nlohmann::json;
+        json out{{"id", id}};
+        if (!reviews_) return json{{"error", "no review worker"}};
+        const auto progress = reviews_->progressOf(id);
+        out["waiting"] = progress.has_value();
+        out["progress"] = progress ? json::array({progress->first, progress->second}) : json();
+        const auto review = progress ? std::nullopt : reviews_->reviewOf(id);
+        out["reviewed"] = review.has_value();
+        if (review) {
+            auto side = [](const SideSummary& s) {
+                return json{{"accuracy", s.accuracy},
+                            {"inaccuracies", s.inaccuracies},
+                            {"mistakes", s.mistakes},
+                            {"blunders", s.blunders}};
+            };
+            out["white"] = side(review->white);
+            out["black"] = side(review->black);
+            out["keyMoments"] = review->keyMoments;
+            json moves = json::array();
+            for (const MoveReview& m : review->moves)
+                moves.push_back({{"san", m.san},
+                                 {"class", std::string(className(m.cls))},
+                                 {"mark", std::string(severityMark(m.severity))},
+                                 {"after", evalText(m.after)},
+                                 {"better", m.better},
+                                 {"sentence", m.sentence}});
+            out["moves"] = moves;
+        }
+        out["row"] = rowNote(history_.load(id).value_or(games::GameRecord{})).first.toStdString();
+        return out;
+    };
+    auto idOf = [this](const nlohmann::json& request) {
+        std::string id = request.value("arg", std::string());
+        if (id == "last") id = keeper_.lastId();
+        return id;
+    };
+    add("games.review", [this, state, idOf](const nlohmann::json& request) {
+        const std::string id = idOf(request);
+        const auto record = history_.load(id);
+        if (!record) return nlohmann::json{{"error", "no such game: " + id}};
+        if (reviews_) reviews_->request(*record);
+        return state(id);
+    });
+    add("games.reviewed", [this, state, idOf](const nlohmann::json& request) {
+        const std::string id = idOf(request);
+        if (!history_.load(id)) return nlohmann::json{{"error", "no such game: " + id}};
+        return state(id);
+    });
     addGamesScreenCommands(add, *screens_, [this] { return keeper_.lastId(); });
 }
 

@@ -125,7 +125,23 @@ void GameRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
     const QFont small = kit_.font(12.5);
     p->setFont(small);
     p->setPen(style::palette::muted);
-    const QRectF detailBox(inner.left(), inner.top() + 24, inner.width(), 18);
+    // The review's line at the right of the details.
+    double noteWidth = 0;
+    if (rowNote) {
+        const auto [note, colour] = rowNote(r);
+        if (!note.isEmpty()) {
+            const QFont noteFont = kit_.font(12.5, true);
+            noteWidth = QFontMetricsF(noteFont).horizontalAdvance(note);
+            p->setFont(noteFont);
+            p->setPen(colour);
+            p->drawText(QRectF(inner.right() - noteWidth, inner.top() + 24, noteWidth, 18),
+                        Qt::AlignRight | Qt::AlignVCenter, note);
+            noteWidth += 12;
+            p->setFont(small);
+            p->setPen(style::palette::muted);
+        }
+    }
+    const QRectF detailBox(inner.left(), inner.top() + 24, inner.width() - noteWidth, 18);
     p->drawText(detailBox, Qt::AlignLeft | Qt::AlignVCenter,
                 QFontMetricsF(small).elidedText(rowDetail(r), Qt::ElideRight, detailBox.width()));
     p->restore();
@@ -211,7 +227,9 @@ GamesList::GamesList(style::StyleKit& kit, games::GameListing listing, ListHooks
     view_ = new QListView(this);
     view_->setObjectName(QStringLiteral("games"));
     view_->setModel(model_);
-    view_->setItemDelegate(new GameRowDelegate(kit, view_));
+    auto* rows = new GameRowDelegate(kit, view_);
+    rows->rowNote = hooks_.rowNote;
+    view_->setItemDelegate(rows);
     view_->setUniformItemSizes(true);
     view_->setFrameShape(QFrame::NoFrame);
     view_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -65,6 +65,7 @@ void GamesScreens::showList() {
         showList();
     };
     hooks.removeDamaged = [this](const std::string& id) { deps_.history.remove(id); };
+    hooks.rowNote = deps_.rowNote;
     auto* list = new GamesList(deps_.kit, deps_.history.list(), std::move(hooks), &deps_.host);
     list->setMessage(QString::fromStdString(listMessage_));
     listMessage_.clear();
@@ -117,6 +118,7 @@ bool GamesScreens::showReplay(const std::string& id) {
         else
             close();
     };
+    hooks.pgnOf = deps_.pgnOf;
     hooks.level = deps_.lastLevel ? deps_.lastLevel() : 1;
     hooks.colour = deps_.lastColour ? deps_.lastColour() : 0;
     auto* screen = new ReplayScreen(
@@ -183,11 +185,11 @@ std::string GamesScreens::importFile(const std::string& path) {
 bool GamesScreens::exportTo(const std::string& path, const std::string& id) {
     std::string text;
     if (id == "all") {
-        text = games::allGamesPgn(deps_.history);
+        text = games::allGamesPgn(deps_.history, deps_.pgnOf);
     } else {
         const auto record = deps_.history.load(id);
         if (!record) return false;
-        text = games::writePgn(*record);
+        text = deps_.pgnOf ? deps_.pgnOf(*record) : games::writePgn(*record);
     }
     return games::writeTextFile(path, text);
 }

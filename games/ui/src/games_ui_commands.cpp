@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 
 #include "hollmar/games/games_commands.h"
+#include "hollmar/games_ui/review_view.h"
 #include "hollmar/style/action_control.h"
 
 namespace hollmar::gamesui {
@@ -34,7 +35,11 @@ json describeScreens(const GamesScreens& screens) {
     if (s == GamesScreens::Screen::List) {
         const GamesList& list = *screens.list();
         json rows = json::array();
-        for (const auto& r : list.games()) rows.push_back(games::describeGame(r));
+        for (const auto& r : list.games()) {
+            json row = games::describeGame(r);
+            row["review"] = list.noteOf(r).toStdString();
+            rows.push_back(std::move(row));
+        }
         out["rows"] = rows;
         out["damaged"] = list.damaged();
         out["message"] = list.message().toStdString();
@@ -56,6 +61,8 @@ json describeScreens(const GamesScreens& screens) {
         out["focused"] = r.hasFocus();
         out["texts"] = textsOf(r.texts());
         out["controls"] = controlsOf(r.controls());
+        if (const auto* review = r.findChild<ReviewView*>(QStringLiteral("reviewView")))
+            out["review"] = review->describe();
     }
     return out;
 }

@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <QWheelEvent>
 
 #include "hollmar/engine/levels.h"
@@ -149,8 +150,18 @@ class MoveListView final : public QWidget {
                                       style::palette::gold, 2);
                 p.setFont(move);
                 p.setPen(current ? style::palette::gold : style::palette::text);
-                p.drawText(cell.adjusted(10, 0, -4, 0), Qt::AlignLeft | Qt::AlignVCenter,
-                           qs(san[static_cast<std::size_t>(ply - 1)]));
+                const QString text = qs(san[static_cast<std::size_t>(ply - 1)]);
+                p.drawText(cell.adjusted(10, 0, -4, 0), Qt::AlignLeft | Qt::AlignVCenter, text);
+                const auto& marks = screen_.moveMarks();
+                if (ply - 1 < static_cast<int>(marks.size())) {
+                    const MoveMark& mark = marks[static_cast<std::size_t>(ply - 1)];
+                    if (!mark.text.isEmpty()) {
+                        const int x = 10 + int(QFontMetricsF(move).horizontalAdvance(text)) + 2;
+                        p.setPen(mark.colour);
+                        p.drawText(cell.adjusted(x, 0, -4, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                                   mark.text);
+                    }
+                }
             }
         }
     }
@@ -356,6 +367,10 @@ void ReplayScreen::build() {
     layoutParts();
 }
 
+std::string ReplayScreen::pgnText() const {
+    return hooks_.pgnOf ? hooks_.pgnOf(record_) : games::writePgn(record_);
+}
+
 std::string ReplayScreen::openingLine() const {
     if (record_.opening.empty()) return "";
     return record_.eco.empty() ? record_.opening : record_.eco + " · " + record_.opening;
@@ -374,14 +389,30 @@ void ReplayScreen::setPly(int ply) {
     repaintBoard();
     if (moveList_) {
         moveList_->update();
-        if (ply > 0) {
-            const QRect cell = static_cast<MoveListView*>(moveList_)->cellOf(ply);
-            movesScroll_->ensureVisible(cell.center().x(), cell.center().y(), 0, cell.height());
-        } else {
-            movesScroll_->verticalScrollBar()->setValue(0);
-        }
+        keepCurrentInView();
     }
     emit plyChanged(ply_);
+}
+
+void ReplayScreen::keepCurrentInView() {
+    if (ply_ > 0) {
+        const QRect cell = moveList_->cellOf(ply_);
+        movesScroll_->ensureVisible(cell.center().x(), cell.center().y(), 0, cell.height());
+    } else {
+        movesScroll_->verticalScrollBar()->setValue(0);
+    }
+}
+
+void ReplayScreen::setMoveMarks(std::vector<MoveMark> marks) {
+    marks_ = std::move(marks);
+    if (moveList_) moveList_->update();
+}
+
+void ReplayScreen::setArrow(std::optional<std::pair<int, int>> squares) {
+    if (view_.hint == squares) return;
+    view_.hint = squares;
+    view_.hintT = squares ? 1e9 : 0;  // stays while the move is shown
+    repaintBoard();
 }
 
 void ReplayScreen::refreshControls() {
@@ -455,12 +486,12 @@ void ReplayScreen::act(const QString& action, const QString& argument) {
     } else if (action == "start") {
         if (hooks_.playFrom) hooks_.playFrom(position().fen(), level_, colour_);
     } else if (action == "copy") {
-        if (hooks_.copyPgn) hooks_.copyPgn(games::writePgn(record_));
+        if (hooks_.copyPgn) hooks_.copyPgn(pgnText());
     } else if (action == "save") {
         if (hooks_.savePgn) {
             std::string name =
                 "hollmar-" + (record_.date.empty() ? std::string("game") : record_.date) + ".pgn";
-            hooks_.savePgn(games::writePgn(record_), name);
+            hooks_.savePgn(pgnText(), name);
         }
     } else if (action == "delete") {
         if (!deleteArmed_) {
@@ -552,6 +583,10 @@ void ReplayScreen::layoutParts() {
     movesScroll_->setFixedHeight(std::clamp(std::min(listHint, room), 60, std::max(60, room)));
     column->invalidate();
     column->setGeometry(side_->rect());
+    // The list's height changed: the current move stays in view, once the scroll area has
+    // taken its new size.
+    keepCurrentInView();
+    QTimer::singleShot(0, this, [this] { keepCurrentInView(); });
 }
 
 void ReplayScreen::resizeEvent(QResizeEvent*) {

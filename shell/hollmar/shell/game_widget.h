@@ -25,6 +25,7 @@ class AudioEngine;
 class BoardPainter;
 class PuzzleSession;
 class EngineService;
+class ReviewWorker;
 class QtScreens;
 namespace meta {
 class MetaController;
@@ -117,6 +118,7 @@ class GameWidget final : public QWidget, public GameHost {
     std::unique_ptr<style::StyleKit> kit_;
     std::unique_ptr<EngineService> engineService_;
     std::unique_ptr<EnginePort> engine_;
+    std::unique_ptr<ReviewWorker> reviewWorker_;  // outlives the games feature
     std::unique_ptr<AudioEngine> audio_;
     std::unique_ptr<metaui::QtMetaSurface> metaSurface_;  // outlives the layer
     std::unique_ptr<meta::MetaController> meta_;

@@ -10,7 +10,9 @@
 #include "hollmar/game/game_controller.h"
 #include "hollmar/games/finished_games.h"
 #include "hollmar/games/game_history.h"
+#include "hollmar/games/review_keeper.h"
 #include "hollmar/games_ui/games_screens.h"
+#include "hollmar/games_ui/review_view.h"
 
 namespace hollmar::gamesui {
 
@@ -21,6 +23,8 @@ struct GamesFeatureDeps {
     const Clock& clock;
     SoundPort& audio;
     GameController& controller;
+    // Reviews finished games in the background; null: no reviews.
+    ReviewWorker* reviewWorker = nullptr;
 };
 
 class GamesFeature {
@@ -33,6 +37,10 @@ class GamesFeature {
 
     games::GameHistory& history() { return history_; }
     games::FinishedGames& keeper() { return keeper_; }
+    // Null without a review worker.
+    games::ReviewKeeper* reviews() { return reviews_.get(); }
+    // Queues the reviews the program's last close cut short (once, after the start).
+    void resumeReviews();
     GamesScreens& screens() { return *screens_; }
 
     // "Your games" and "Replay".
@@ -42,9 +50,16 @@ class GamesFeature {
     void addCommands(const AddGameCommand& add);
 
   private:
+    void attachReview(ReplayScreen& screen);
+    void reviewChanged(const std::string& id);
+    ReviewShown shownFor(const games::GameRecord& record);
+    std::pair<QString, QColor> rowNote(const games::GameRecord& record);
+    std::string pgnOf(const games::GameRecord& record);
+
     GamesFeatureDeps deps_;
     games::GameHistory history_;
     games::FinishedGames keeper_;
+    std::unique_ptr<games::ReviewKeeper> reviews_;
     std::unique_ptr<GamesScreens> screens_;
 };
 

@@ -43,6 +43,7 @@ class GameRowDelegate final : public QStyledItemDelegate {
     static constexpr int GAP = 6;
     GameRowDelegate(style::StyleKit& kit, QObject* parent)
         : QStyledItemDelegate(parent), kit_(kit) {}
+    std::function<std::pair<QString, QColor>(const games::GameRecord&)> rowNote;
     void paint(QPainter* p, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
@@ -58,6 +59,9 @@ struct ListHooks {
     std::function<void()> paste;
     std::function<void()> exportAll;
     std::function<void(const std::string& id)> removeDamaged;
+    // A line about the game's review under a row's details ("Accuracy 84 · 1 ?? 2 ?",
+    // "Reviewing… 40%"), with its colour; empty: none.
+    std::function<std::pair<QString, QColor>(const games::GameRecord&)> rowNote;
 };
 
 class GamesList final : public QWidget {
@@ -69,6 +73,10 @@ class GamesList final : public QWidget {
     const std::vector<games::GameRecord>& games() const { return model_->games(); }
     const std::vector<std::string>& damaged() const { return damaged_; }
     QListView* view() const { return view_; }
+    // The review line a row shows ("" when none).
+    QString noteOf(const games::GameRecord& record) const {
+        return hooks_.rowNote ? hooks_.rowNote(record).first : QString();
+    }
     // A line under the buttons (what an import said); empty hides it.
     void setMessage(const QString& text);
     QString message() const;

@@ -39,6 +39,11 @@ struct GamesScreensDeps {
     // The system's own file dialogs (native on Windows): the chosen path, "" when cancelled.
     std::function<std::string(const std::string& suggestedName)> askSavePath = {};
     std::function<std::string()> askOpenPath = {};
+    // A game's PGN as the program writes it (a reviewed game's with its review); empty:
+    // writePgn alone.
+    std::function<std::string(const games::GameRecord&)> pgnOf = {};
+    // The review line of a row in the list (see ListHooks::rowNote).
+    std::function<std::pair<QString, QColor>(const games::GameRecord&)> rowNote = {};
 };
 
 class GamesScreens final : public QObject {

@@ -8,11 +8,13 @@
 // Room for more: graphSlot() above the moves and sideSlot() under them take widgets of
 // their own (an evaluation graph, words about the current move); plyChanged tells them
 // where the replay stands.
+#include <QColor>
 #include <QImage>
 #include <QPointer>
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,6 +32,12 @@ namespace hollmar::gamesui {
 class MoveListView;
 class BoardCanvas;
 
+// A mark after a move in the list ("?!", "??"), in its colour.
+struct MoveMark {
+    QString text;
+    QColor colour;
+};
+
 // What the replay asks of the program around it.
 struct ReplayHooks {
     std::function<void()> back;
@@ -39,6 +47,8 @@ struct ReplayHooks {
     std::function<void(const std::string& pgn)> copyPgn;
     std::function<void(const std::string& pgn, const std::string& suggestedName)> savePgn;
     std::function<void(const std::string& id)> remove;
+    // The game's PGN as written (with its review when it has one); empty: writePgn.
+    std::function<std::string(const games::GameRecord&)> pgnOf;
     // The choices preselected by "Play from here".
     int level = 1;
     int colour = 0;
@@ -68,6 +78,7 @@ class ReplayScreen final : public QWidget {
         return positions_.at(static_cast<std::size_t>(ply));
     }
     std::string openingLine() const;
+    std::string pgnText() const;
     // Moves that would not replay (a damaged record): the replay stops before them.
     bool truncated() const { return plies() < static_cast<int>(record_.moves.size()); }
 
@@ -81,6 +92,16 @@ class ReplayScreen final : public QWidget {
     // A short line under the actions ("PGN copied.").
     void setStatus(const std::string& text);
     QString status() const;
+
+    // Marks after the moves (one a move, the first move first); fewer leave the rest bare.
+    void setMoveMarks(std::vector<MoveMark> marks);
+    const std::vector<MoveMark>& moveMarks() const { return marks_; }
+    // An arrow on the board between two squares (a better move); nothing removes it.
+    void setArrow(std::optional<std::pair<int, int>> squares);
+    std::optional<std::pair<int, int>> arrow() const { return view_.hint; }
+
+    // Lays the parts out again (after a part in a slot was shown or hidden).
+    void relayout() { layoutParts(); }
 
     QWidget* graphSlot() const { return graphSlot_; }
     QWidget* sideSlot() const { return sideSlot_; }
@@ -114,6 +135,7 @@ class ReplayScreen final : public QWidget {
     void act(const QString& action, const QString& argument);
     void wire(style::ActionControl* c, const QString& action, const QString& argument = QString());
     void refreshControls();
+    void keepCurrentInView();
     void showChooser(bool on);
 
     style::StyleKit& kit_;
@@ -122,6 +144,7 @@ class ReplayScreen final : public QWidget {
     std::vector<Position> positions_;
     std::vector<std::string> san_;
     std::vector<Move> moves_;
+    std::vector<MoveMark> marks_;
     int ply_ = 0;
     BoardView view_;
     std::unique_ptr<BoardPainter> painter_;
