@@ -50,7 +50,7 @@ GamesFeature::GamesFeature(GamesFeatureDeps deps)
             .toStdString();
     };
     screens.pgnOf = [this](const games::GameRecord& r) { return pgnOf(r); };
-    if (deps_.reviewWorker) {
+    if (deps_.reviewWorker && deps_.scheduler) {
         reviews_ =
             std::make_unique<games::ReviewKeeper>(deps_.store, history_, *deps_.reviewWorker);
         reviews_->follow();
@@ -80,6 +80,8 @@ ReviewShown GamesFeature::shownFor(const games::GameRecord& record) {
     shown.progress = reviews_->progressOf(record.id);
     if (!shown.progress) shown.review = reviews_->reviewOf(record.id);
     shown.canRequest = !record.id.empty() && !shown.review && !shown.progress;
+    shown.canTry = true;
+    shown.inaccuracy = deps_.reviewWorker->options().thresholds.inaccuracy;
     return shown;
 }
 
@@ -90,6 +92,25 @@ void GamesFeature::attachReview(ReplayScreen& screen) {
         hooks.request = [this, id] {
             deps_.audio.play("ui");
             if (const auto record = history_.load(id)) reviews_->request(*record);
+        };
+        hooks.judge = [this](const std::string& fen, const std::string& uci,
+                             std::function<void(std::optional<MoveReview>)> done) {
+            if (!tryWorker_) {
+                ReviewWorker::Options options;
+                options.review = deps_.reviewWorker->options();
+                options.lowPriority = false;
+                tryWorker_ = std::make_unique<ReviewWorker>(*deps_.scheduler, options);
+            }
+            ReviewInput input;
+            input.startFen = fen;
+            input.moves = {uci};
+            tryWorker_->enqueue(fen + " " + uci, std::move(input),
+                                [done](const GameReview& review) {
+                                    if (review.moves.empty())
+                                        done(std::nullopt);
+                                    else
+                                        done(review.moves.front());
+                                });
         };
     }
     auto* view = new ReviewView(deps_.kit, screen, std::move(hooks));

@@ -87,7 +87,12 @@ class BoardCanvas final : public QWidget {
             p.drawImage(QPointF(0, 0), surface_);
     }
     void resizeEvent(QResizeEvent*) override { repaintBoard(); }
-    void mousePressEvent(QMouseEvent*) override { screen_.setFocus(); }
+    void mousePressEvent(QMouseEvent* e) override {
+        screen_.setFocus();
+        if (!screen_.trying()) return;
+        const BoardView& view = screen_.board();
+        screen_.tapSquare(view.squareAt(e->position().x(), e->position().y()));
+    }
 
   private:
     ReplayScreen& screen_;
@@ -376,7 +381,77 @@ std::string ReplayScreen::openingLine() const {
     return record_.eco.empty() ? record_.opening : record_.eco + " · " + record_.opening;
 }
 
+void ReplayScreen::startTry(int ply, std::function<void(Move)> picked) {
+    tryPly_ = std::clamp(ply, 0, plies());
+    tryPos_ = positions_[static_cast<std::size_t>(tryPly_)];
+    tryPicked_ = false;
+    onTryMove_ = std::move(picked);
+    view_.pos = &tryPos_;
+    view_.lastMove = 0;
+    view_.selected = -1;
+    view_.targets.clear();
+    view_.showLegal = true;
+    view_.hint.reset();
+    repaintBoard();
+}
+
+void ReplayScreen::endTry() {
+    if (tryPly_ < 0) return;
+    tryPly_ = -1;
+    onTryMove_ = nullptr;
+    view_.showLegal = false;
+    setPly(ply_);
+}
+
+void ReplayScreen::tapSquare(int square) {
+    if (tryPly_ < 0 || tryPicked_) return;
+    if (view_.selected >= 0 &&
+        std::find(view_.targets.begin(), view_.targets.end(), square) != view_.targets.end()) {
+        // The move from the selected piece to here; a pawn promotes to a queen.
+        Move chosen = 0;
+        for (const Move m : tryPos_.legal()) {
+            if (moveFrom(m) != view_.selected || moveTo(m) != square) continue;
+            if (!chosen || movePromo(m) == QUEEN) chosen = m;
+        }
+        if (!chosen) return;
+        tryPicked_ = true;
+        tryPos_.make(chosen);
+        view_.lastMove = chosen;
+        view_.selected = -1;
+        view_.targets.clear();
+        repaintBoard();
+        if (onTryMove_) onTryMove_(chosen);
+        return;
+    }
+    view_.selected = -1;
+    view_.targets.clear();
+    const int piece = view_.pieceAt(square);
+    if (piece && pieceColor(piece) == tryPos_.side) {
+        view_.selected = square;
+        for (const Move m : tryPos_.legal())
+            if (moveFrom(m) == square && std::find(view_.targets.begin(), view_.targets.end(),
+                                                   moveTo(m)) == view_.targets.end())
+                view_.targets.push_back(moveTo(m));
+    }
+    repaintBoard();
+}
+
+bool ReplayScreen::tryMove(const std::string& uci) {
+    if (tryPly_ < 0 || tryPicked_) return false;
+    Position pos = tryPos_;
+    const Move m = pos.fromUci(uci);
+    if (!m) return false;
+    tapSquare(moveFrom(m));
+    tapSquare(moveTo(m));
+    return tryPicked_;
+}
+
 void ReplayScreen::setPly(int ply) {
+    if (tryPly_ >= 0) {
+        tryPly_ = -1;
+        onTryMove_ = nullptr;
+        view_.showLegal = false;
+    }
     ply = std::clamp(ply, 0, plies());
     ply_ = ply;
     const Position& pos = positions_[static_cast<std::size_t>(ply)];
