@@ -153,9 +153,11 @@ std::pair<QString, QColor> GamesFeature::rowNote(const games::GameRecord& r) {
             QStringLiteral("Accuracy %1%2").arg(int(std::lround(own.accuracy))).arg(counts(own)),
             colour};
     }
-    return {QStringLiteral("Accuracy W %1 · B %2")
+    return {QStringLiteral("Accuracy W %1%2 · B %3%4")
                 .arg(int(std::lround(summary->white.accuracy)))
-                .arg(int(std::lround(summary->black.accuracy))),
+                .arg(counts(summary->white))
+                .arg(int(std::lround(summary->black.accuracy)))
+                .arg(counts(summary->black)),
             style::palette::gold};
 }
 
