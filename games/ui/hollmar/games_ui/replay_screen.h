@@ -145,6 +145,7 @@ class ReplayScreen final : public QWidget {
   private:
     void build();
     void layoutParts();
+    void placeSide(const QRect& area);
     void act(const QString& action, const QString& argument);
     void wire(style::ActionControl* c, const QString& action, const QString& argument = QString());
     void refreshControls();
@@ -172,6 +173,7 @@ class ReplayScreen final : public QWidget {
 
     QWidget* top_ = nullptr;
     BoardCanvas* canvas_ = nullptr;
+    QScrollArea* sideScroll_ = nullptr;
     QWidget* side_ = nullptr;
     style::StyledText* title_ = nullptr;
     style::StyledText* opening_ = nullptr;
