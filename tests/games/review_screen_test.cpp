@@ -195,6 +195,8 @@ TEST_F(ReviewScreenTest, AnImportedGameShowsItsFilesScoresAndOffersAReview) {
     ReviewShown shown;
     shown.fileEvals = {30, std::nullopt, 25, 20, -300, -310};
     shown.winConstant = 0.005;
+    shown.fileMarks = {Severity::None, Severity::None, Severity::None, Severity::None,
+                       Severity::Blunder};
     shown.canRequest = true;
     ReviewView& view = make(record, shown);
     const auto& points = view.graph()->points();
@@ -202,7 +204,7 @@ TEST_F(ReviewScreenTest, AnImportedGameShowsItsFilesScoresAndOffersAReview) {
     EXPECT_TRUE(points[0]);
     EXPECT_FALSE(points[2]);  // the move without a score leaves a gap
     EXPECT_LT(*points[5], 30);
-    EXPECT_TRUE(view.describe()["marks"].empty());
+    EXPECT_EQ(view.describe()["marks"][4], "??");  // the file's own mark
     EXPECT_TRUE(screen->press(QStringLiteral("review")));
     EXPECT_EQ(requests, 1);
 }

@@ -75,7 +75,18 @@ ReviewShown GamesFeature::shownFor(const games::GameRecord& record) {
     ReviewShown shown;
     shown.winConstant =
         deps_.reviewWorker ? deps_.reviewWorker->options().winConstant : OUR_WIN_CONSTANT;
-    if (record.imported()) shown.fileEvals = games::evalsFromNotes(record);
+    if (record.imported()) {
+        shown.fileEvals = games::evalsFromNotes(record);
+        for (const games::MoveNote& note : record.notes) {
+            Severity mark = Severity::None;
+            for (const int nag : note.nags)
+                mark = nag == 4   ? Severity::Blunder
+                       : nag == 2 ? Severity::Mistake
+                       : nag == 6 ? Severity::Inaccuracy
+                                  : mark;
+            shown.fileMarks.push_back(mark);
+        }
+    }
     if (!reviews_) return shown;
     shown.progress = reviews_->progressOf(record.id);
     if (!shown.progress) shown.review = reviews_->reviewOf(record.id);

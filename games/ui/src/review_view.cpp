@@ -303,12 +303,12 @@ void ReviewView::show(ReviewShown shown) {
     std::vector<Severity> marks;
     std::vector<MoveMark> moveMarks;
     if (review) {
-        for (const MoveReview& m : review->moves) {
-            marks.push_back(m.severity);
-            moveMarks.push_back(
-                {qs(std::string(severityMark(m.severity))), severityColour(m.severity)});
-        }
+        for (const MoveReview& m : review->moves) marks.push_back(m.severity);
+    } else {
+        marks = shown_.fileMarks;
     }
+    for (const Severity s : marks)
+        moveMarks.push_back({qs(std::string(severityMark(s))), severityColour(s)});
     const bool anyPoint =
         std::any_of(points.begin() + 1, points.end(), [](const auto& p) { return p.has_value(); });
     graph_->setVisible(anyPoint);

@@ -26,6 +26,8 @@ struct ReviewShown {
     std::optional<GameReview> review;
     // An imported game's scores from its [%eval] comments: white's, after each move.
     std::vector<std::optional<int>> fileEvals;
+    // And the marks its file gave the moves ($6, $2, $4, "?!", "?", "??").
+    std::vector<Severity> fileMarks;
     std::optional<std::pair<int, int>> progress;  // a review queued or under way
     bool canRequest = false;                      // "Review" is offered
     bool canTry = false;                          // "Try again" is offered at judged moves
