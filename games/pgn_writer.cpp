@@ -40,10 +40,10 @@ class Lines {
   public:
     void add(const std::string& token) {
         if (!line_.empty() && line_.size() + 1 + token.size() > PGN_LINE) {
-            // A line beginning with "%" would be read as an escape line: take the word
-            // before along.
+            // A line beginning with "%" would be read as an escape line, one beginning with
+            // "[" as a tag by simple readers: take the word before along.
             std::string carried;
-            if (token[0] == '%') {
+            if (token[0] == '%' || token[0] == '[') {
                 const auto space = line_.rfind(' ');
                 carried = space == std::string::npos ? line_ : line_.substr(space + 1);
                 line_.resize(space == std::string::npos ? 0 : space);

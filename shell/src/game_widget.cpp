@@ -147,7 +147,7 @@ GameWidget::GameWidget(GameAppServices services, QWidget* parent)
     // Finished games are kept, listed and replayed; nothing of them is read at start.
     games_ = std::make_unique<gamesui::GamesFeature>(
         gamesui::GamesFeatureDeps{*kit_, *this, services_.store, services_.clock, *audio_,
-                                  *controller_, reviewWorker_.get()});
+                                  *controller_, reviewWorker_.get(), &services_.scheduler});
     painter_ = std::make_unique<BoardPainter>(controller_->view());
     painter_->setCoordFont(kit_->font(12));
 }

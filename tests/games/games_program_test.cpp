@@ -3,7 +3,7 @@
 // opening; one exported to PGN reads back the same, by our importer and by chess.js; the
 // replay steps by buttons and keys and plays on from a position; a finished game is
 // reviewed in the background while the next one is played, and its marks show in the list,
-// on the replay and in its PGN.
+// on the replay (where a mistake can be tried again) and in its PGN.
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -233,6 +233,20 @@ TEST(GamesProgram, AFinishedGameIsReviewedInTheBackgroundWhileTheNextIsPlayed) {
     EXPECT_EQ(atBlunder["verdict"], "3. Ng5??  Blunder");
     EXPECT_FALSE(atBlunder["arrow"].get<std::string>().empty());
     EXPECT_FALSE(atBlunder["line"].get<std::string>().empty());
+    // "Try again" at the blunder: the same kind of move is refused, the better one taken.
+    json tried = program.ask("games.press retry")["review"];
+    EXPECT_EQ(tried["trying"], "picking");
+    EXPECT_EQ(tried["arrow"], "");  // the answer stays hidden while the player looks
+    ASSERT_EQ(program.ask("games.try f3h4").value("ok", false), true);
+    ASSERT_TRUE(waitFor(
+        program, [](const json& v) { return v["review"]["trying"] == "refused"; }, "games.view",
+        30000));
+    program.ask("games.press retry");
+    ASSERT_EQ(program.ask("games.try b1c3").value("ok", false), true);
+    ASSERT_TRUE(waitFor(
+        program, [](const json& v) { return v["review"]["trying"] == "accepted"; }, "games.view",
+        30000));
+    EXPECT_EQ(program.ask("games.press tryEnd")["review"]["trying"], "");
     EXPECT_EQ(program.ask("games.press moment 8")["ply"], 8);  // a key moment
 
     // Its PGN carries the review, and the scores read back for an imported copy's graph.

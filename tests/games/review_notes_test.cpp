@@ -45,6 +45,8 @@ TEST(ReviewNotes, TheExportReadsBackToTheSameEvaluations) {
         const GameReview review = *reviewer.review({record.startFen, record.moves, 2});
         const std::string pgn = writePgn(record, reviewAnnotations(record, review));
         SCOPED_TRACE(pgn);
+        // No line of the moves begins with "[" (simple readers take such a line for a tag).
+        EXPECT_EQ(pgn.find("\n[%"), std::string::npos);
         std::string flat = pgn;  // the words as read, across the line breaks
         std::replace(flat.begin(), flat.end(), '\n', ' ');
         EXPECT_NE(flat.find("[Annotator \"hollmar\"]"), std::string::npos);

@@ -50,7 +50,7 @@ GamesFeature::GamesFeature(GamesFeatureDeps deps)
             .toStdString();
     };
     screens.pgnOf = [this](const games::GameRecord& r) { return pgnOf(r); };
-    if (deps_.reviewWorker) {
+    if (deps_.reviewWorker && deps_.scheduler) {
         reviews_ =
             std::make_unique<games::ReviewKeeper>(deps_.store, history_, *deps_.reviewWorker);
         reviews_->follow();
@@ -75,11 +75,24 @@ ReviewShown GamesFeature::shownFor(const games::GameRecord& record) {
     ReviewShown shown;
     shown.winConstant =
         deps_.reviewWorker ? deps_.reviewWorker->options().winConstant : OUR_WIN_CONSTANT;
-    if (record.imported()) shown.fileEvals = games::evalsFromNotes(record);
+    if (record.imported()) {
+        shown.fileEvals = games::evalsFromNotes(record);
+        for (const games::MoveNote& note : record.notes) {
+            Severity mark = Severity::None;
+            for (const int nag : note.nags)
+                mark = nag == 4   ? Severity::Blunder
+                       : nag == 2 ? Severity::Mistake
+                       : nag == 6 ? Severity::Inaccuracy
+                                  : mark;
+            shown.fileMarks.push_back(mark);
+        }
+    }
     if (!reviews_) return shown;
     shown.progress = reviews_->progressOf(record.id);
     if (!shown.progress) shown.review = reviews_->reviewOf(record.id);
     shown.canRequest = !record.id.empty() && !shown.review && !shown.progress;
+    shown.canTry = true;
+    shown.inaccuracy = deps_.reviewWorker->options().thresholds.inaccuracy;
     return shown;
 }
 
@@ -90,6 +103,25 @@ void GamesFeature::attachReview(ReplayScreen& screen) {
         hooks.request = [this, id] {
             deps_.audio.play("ui");
             if (const auto record = history_.load(id)) reviews_->request(*record);
+        };
+        hooks.judge = [this](const std::string& fen, const std::string& uci,
+                             std::function<void(std::optional<MoveReview>)> done) {
+            if (!tryWorker_) {
+                ReviewWorker::Options options;
+                options.review = deps_.reviewWorker->options();
+                options.lowPriority = false;
+                tryWorker_ = std::make_unique<ReviewWorker>(*deps_.scheduler, options);
+            }
+            ReviewInput input;
+            input.startFen = fen;
+            input.moves = {uci};
+            tryWorker_->enqueue(fen + " " + uci, std::move(input),
+                                [done](const GameReview& review) {
+                                    if (review.moves.empty())
+                                        done(std::nullopt);
+                                    else
+                                        done(review.moves.front());
+                                });
         };
     }
     auto* view = new ReviewView(deps_.kit, screen, std::move(hooks));
@@ -132,9 +164,11 @@ std::pair<QString, QColor> GamesFeature::rowNote(const games::GameRecord& r) {
             QStringLiteral("Accuracy %1%2").arg(int(std::lround(own.accuracy))).arg(counts(own)),
             colour};
     }
-    return {QStringLiteral("Accuracy W %1 · B %2")
+    return {QStringLiteral("Accuracy W %1%2 · B %3%4")
                 .arg(int(std::lround(summary->white.accuracy)))
-                .arg(int(std::lround(summary->black.accuracy))),
+                .arg(counts(summary->white))
+                .arg(int(std::lround(summary->black.accuracy)))
+                .arg(counts(summary->black)),
             style::palette::gold};
 }
 

@@ -122,6 +122,12 @@ void addGamesScreenCommands(const AddGameCommand& add, GamesScreens& screens,
         QCoreApplication::sendEvent(target, &press);
         return view();
     });
+    add("games.try", [guard, view](const json& request) {
+        if (!guard || !guard->replay()) return json{{"error", "no replay is shown"}};
+        const std::string uci = request.value("arg", std::string());
+        if (!guard->replay()->tryMove(uci)) return json{{"error", "the board takes no " + uci}};
+        return view();
+    });
     add("games.press", [guard, view](const json& request) {
         if (!guard) return json{{"error", "no screens"}};
         const QString arg = QString::fromStdString(request.value("arg", std::string())).trimmed();

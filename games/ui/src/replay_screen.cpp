@@ -87,7 +87,12 @@ class BoardCanvas final : public QWidget {
             p.drawImage(QPointF(0, 0), surface_);
     }
     void resizeEvent(QResizeEvent*) override { repaintBoard(); }
-    void mousePressEvent(QMouseEvent*) override { screen_.setFocus(); }
+    void mousePressEvent(QMouseEvent* e) override {
+        screen_.setFocus();
+        if (!screen_.trying()) return;
+        const BoardView& view = screen_.board();
+        screen_.tapSquare(view.squareAt(e->position().x(), e->position().y()));
+    }
 
   private:
     ReplayScreen& screen_;
@@ -232,7 +237,20 @@ void ReplayScreen::build() {
 
     canvas_ = new BoardCanvas(*this, this);
 
-    side_ = new QWidget(this);
+    // The side panel scrolls when the window leaves it less room than its parts need.
+    sideScroll_ = new QScrollArea(this);
+    sideScroll_->setObjectName(QStringLiteral("side"));
+    sideScroll_->setFrameShape(QFrame::NoFrame);
+    sideScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    sideScroll_->setWidgetResizable(false);
+    sideScroll_->setStyleSheet(QStringLiteral(
+        "QScrollArea#side { background: transparent; border: none; }"
+        "QScrollBar:vertical { background: transparent; width: 8px; }"
+        "QScrollBar::handle:vertical { background: #33405e; border-radius: 4px; min-height: 24px; }"
+        "QScrollBar::add-line, QScrollBar::sub-line { height: 0; }"
+        "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }"));
+    sideScroll_->viewport()->setAutoFillBackground(false);
+    side_ = new QWidget;
     auto* column = new style::ColumnLayout(side_, 8);
     column->setContentsMargins(0, 0, 0, 0);
     QString heading = qs(games::opponentLabel(record_));
@@ -364,6 +382,8 @@ void ReplayScreen::build() {
     column->addWidget(actions_);
     column->addWidget(chooser_);
     column->addWidget(status_);
+    sideScroll_->setWidget(side_);
+    side_->setAutoFillBackground(false);  // the backdrop shows through
     layoutParts();
 }
 
@@ -376,7 +396,77 @@ std::string ReplayScreen::openingLine() const {
     return record_.eco.empty() ? record_.opening : record_.eco + " · " + record_.opening;
 }
 
+void ReplayScreen::startTry(int ply, std::function<void(Move)> picked) {
+    tryPly_ = std::clamp(ply, 0, plies());
+    tryPos_ = positions_[static_cast<std::size_t>(tryPly_)];
+    tryPicked_ = false;
+    onTryMove_ = std::move(picked);
+    view_.pos = &tryPos_;
+    view_.lastMove = 0;
+    view_.selected = -1;
+    view_.targets.clear();
+    view_.showLegal = true;
+    view_.hint.reset();
+    repaintBoard();
+}
+
+void ReplayScreen::endTry() {
+    if (tryPly_ < 0) return;
+    tryPly_ = -1;
+    onTryMove_ = nullptr;
+    view_.showLegal = false;
+    setPly(ply_);
+}
+
+void ReplayScreen::tapSquare(int square) {
+    if (tryPly_ < 0 || tryPicked_) return;
+    if (view_.selected >= 0 &&
+        std::find(view_.targets.begin(), view_.targets.end(), square) != view_.targets.end()) {
+        // The move from the selected piece to here; a pawn promotes to a queen.
+        Move chosen = 0;
+        for (const Move m : tryPos_.legal()) {
+            if (moveFrom(m) != view_.selected || moveTo(m) != square) continue;
+            if (!chosen || movePromo(m) == QUEEN) chosen = m;
+        }
+        if (!chosen) return;
+        tryPicked_ = true;
+        tryPos_.make(chosen);
+        view_.lastMove = chosen;
+        view_.selected = -1;
+        view_.targets.clear();
+        repaintBoard();
+        if (onTryMove_) onTryMove_(chosen);
+        return;
+    }
+    view_.selected = -1;
+    view_.targets.clear();
+    const int piece = view_.pieceAt(square);
+    if (piece && pieceColor(piece) == tryPos_.side) {
+        view_.selected = square;
+        for (const Move m : tryPos_.legal())
+            if (moveFrom(m) == square && std::find(view_.targets.begin(), view_.targets.end(),
+                                                   moveTo(m)) == view_.targets.end())
+                view_.targets.push_back(moveTo(m));
+    }
+    repaintBoard();
+}
+
+bool ReplayScreen::tryMove(const std::string& uci) {
+    if (tryPly_ < 0 || tryPicked_) return false;
+    Position pos = tryPos_;
+    const Move m = pos.fromUci(uci);
+    if (!m) return false;
+    tapSquare(moveFrom(m));
+    tapSquare(moveTo(m));
+    return tryPicked_;
+}
+
 void ReplayScreen::setPly(int ply) {
+    if (tryPly_ >= 0) {
+        tryPly_ = -1;
+        onTryMove_ = nullptr;
+        view_.showLegal = false;
+    }
     ply = std::clamp(ply, 0, plies());
     ply_ = ply;
     const Position& pos = positions_[static_cast<std::size_t>(ply)];
@@ -561,7 +651,7 @@ void ReplayScreen::layoutParts() {
         canvas_->setGeometry(0, bodyTop, boardWidth, h - bodyTop);
         const int sideX = boardWidth + 8;
         const int sideHeight = h - bodyTop - m.bottom();
-        side_->setGeometry(sideX, bodyTop, sideWidth, sideHeight);
+        placeSide(QRect(sideX, bodyTop, sideWidth, sideHeight));
     } else {
         const int colWidth = std::min(style::ScreenFrame::MAX_WIDTH, w) - m.left() - m.right();
         const int x = (w - colWidth) / 2;
@@ -571,22 +661,36 @@ void ReplayScreen::layoutParts() {
             std::max(200, std::min(w + 2 * BoardCanvas::MARGIN - 44, h * 55 / 100));
         canvas_->setGeometry(0, bodyTop, w, boardHeight);
         const int sideTop = bodyTop + boardHeight + 4;
-        side_->setGeometry(x, sideTop, colWidth, std::max(0, h - sideTop - m.bottom()));
+        placeSide(QRect(x, sideTop, colWidth, std::max(0, h - sideTop - m.bottom())));
     }
-    // The moves take the height the other parts leave.
-    auto* column = static_cast<style::ColumnLayout*>(side_->layout());
-    const int listHint = moveList_->sizeHint().height() + 4;
-    movesScroll_->setMinimumHeight(0);
-    movesScroll_->setFixedHeight(60);
-    const int others = column->heightForWidth(side_->width()) - 60;
-    const int room = side_->height() - others;
-    movesScroll_->setFixedHeight(std::clamp(std::min(listHint, room), 60, std::max(60, room)));
-    column->invalidate();
-    column->setGeometry(side_->rect());
     // The list's height changed: the current move stays in view, once the scroll area has
     // taken its new size.
     keepCurrentInView();
     QTimer::singleShot(0, this, [this] { keepCurrentInView(); });
+}
+
+// The moves take the height the other parts leave, at least MIN_MOVES; what does not fit
+// then scrolls.
+void ReplayScreen::placeSide(const QRect& area) {
+    constexpr int MIN_MOVES = 60;
+    constexpr int SCROLL_BAR = 10;
+    sideScroll_->setGeometry(area);
+    auto* column = static_cast<style::ColumnLayout*>(side_->layout());
+    const int listHint = moveList_->sizeHint().height() + 4;
+    movesScroll_->setMinimumHeight(0);
+    movesScroll_->setFixedHeight(MIN_MOVES);
+    int width = area.width();
+    int others = column->heightForWidth(width) - MIN_MOVES;
+    if (others + MIN_MOVES > area.height()) {
+        width -= SCROLL_BAR;  // the bar takes its room from the parts
+        others = column->heightForWidth(width) - MIN_MOVES;
+    }
+    const int room = area.height() - others;
+    const int moves = std::clamp(std::min(listHint, room), MIN_MOVES, std::max(MIN_MOVES, room));
+    movesScroll_->setFixedHeight(moves);
+    side_->resize(width, std::max(area.height(), others + moves));
+    column->invalidate();
+    column->setGeometry(side_->rect());
 }
 
 void ReplayScreen::resizeEvent(QResizeEvent*) {

@@ -263,6 +263,26 @@ ReviewView::ReviewView(style::StyleKit& kit, ReplayScreen& screen, Hooks hooks)
     box->addWidget(sentence_);
     box->addWidget(line_);
     side->addWidget(verdictBox_);
+    // "Try again": the position before the move, the player looks for a better one.
+    tryBox_ = new QWidget;
+    tryBox_->setObjectName(QStringLiteral("try"));
+    auto* tryColumn = new style::ColumnLayout(tryBox_, 6);
+    tryColumn->setContentsMargins(0, 0, 0, 0);
+    tryText_ = new StyledText(kit, QString(), style::TextStyle{14, true, style::palette::text});
+    tryText_->setObjectName(QStringLiteral("tryText"));
+    tryColumn->addWidget(tryText_);
+    auto* tryRow = new style::TileGrid(8);
+    tryRow->setColumns(2);
+    tryButton_ = new Button(kit, QStringLiteral("Try again"), style::Small | style::Gold);
+    tryButton_->setAction(QStringLiteral("retry"));
+    tryButton_->onTrigger = [this](const QString& a, const QString& arg) { act(a, arg); };
+    tryEnd_ = new Button(kit, QStringLiteral("Back to the game"), style::Small | style::Outline);
+    tryEnd_->setAction(QStringLiteral("tryEnd"));
+    tryEnd_->onTrigger = [this](const QString& a, const QString& arg) { act(a, arg); };
+    tryRow->addTile(tryButton_);
+    tryRow->addTile(tryEnd_);
+    tryColumn->addWidget(tryRow);
+    side->addWidget(tryBox_);
     momentsTitle_ = new StyledText(kit, QStringLiteral("Key moments"),
                                    style::TextStyle{13, true, style::palette::muted});
     side->addWidget(momentsTitle_);
@@ -283,12 +303,12 @@ void ReviewView::show(ReviewShown shown) {
     std::vector<Severity> marks;
     std::vector<MoveMark> moveMarks;
     if (review) {
-        for (const MoveReview& m : review->moves) {
-            marks.push_back(m.severity);
-            moveMarks.push_back(
-                {qs(std::string(severityMark(m.severity))), severityColour(m.severity)});
-        }
+        for (const MoveReview& m : review->moves) marks.push_back(m.severity);
+    } else {
+        marks = shown_.fileMarks;
     }
+    for (const Severity s : marks)
+        moveMarks.push_back({qs(std::string(severityMark(s))), severityColour(s)});
     const bool anyPoint =
         std::any_of(points.begin() + 1, points.end(), [](const auto& p) { return p.has_value(); });
     graph_->setVisible(anyPoint);
@@ -371,18 +391,115 @@ void ReviewView::act(const QString& action, const QString& argument) {
         if (hooks_.request) hooks_.request();
     } else if (action == "moment") {
         screen_.setPly(argument.toInt());
+    } else if (action == "retry") {
+        startTry();
+    } else if (action == "tryEnd") {
+        screen_.endTry();
     }
+}
+
+void ReviewView::startTry() {
+    const int ply = try_ == Try::None ? screen_.ply() : tryAt_;
+    const GameReview* review = shown_.review ? &*shown_.review : nullptr;
+    if (!review || !hooks_.judge || ply < 1 || ply > static_cast<int>(review->moves.size())) return;
+    tryAt_ = ply;
+    try_ = Try::Picking;
+    screen_.startTry(ply - 1, [this](Move m) { picked(m); });
+    refreshTry();
+}
+
+void ReviewView::picked(Move move) {
+    try_ = Try::Judging;
+    refreshTry();
+    const QPointer<ReviewView> guard(this);
+    const int at = tryAt_;
+    hooks_.judge(screen_.positionAt(at - 1).fen(), Position::uci(move),
+                 [guard, at, move](std::optional<MoveReview> result) {
+                     // The try may have ended, or another begun, meanwhile.
+                     if (guard && guard->try_ == Try::Judging && guard->tryAt_ == at)
+                         guard->judged(move, result);
+                 });
+}
+
+void ReviewView::judged(Move move, const std::optional<MoveReview>& result) {
+    try_ = Try::Judged;
+    tryAccepted_ = result && result->drop < shown_.inaccuracy;
+    Position before = screen_.positionAt(tryAt_ - 1);
+    const QString san = qs(before.san(move));
+    QString text;
+    if (!result) {
+        text = QStringLiteral("%1 could not be checked.").arg(san);
+    } else if (tryAccepted_) {
+        text = result->better.empty() ? QStringLiteral("%1 is the best move. Well found!").arg(san)
+                                      : QStringLiteral("%1 holds. Well found!").arg(san);
+    } else {
+        const Severity s =
+            result->severity == Severity::None ? Severity::Inaccuracy : result->severity;
+        const char* what = s == Severity::Blunder   ? "a blunder"
+                           : s == Severity::Mistake ? "a mistake"
+                                                    : "an inaccuracy";
+        text = QStringLiteral("%1 is %2 too (%3 Win% points lost).")
+                   .arg(san, QString::fromUtf8(what))
+                   .arg(int(std::lround(result->drop)));
+        if (!result->sentence.empty()) {
+            // Its own words, without the better move (the player looks for it).
+            std::string words = result->sentence;
+            const auto cut = words.find(". ");
+            if (cut != std::string::npos) words.resize(cut + 1);
+            if (words.find(" was better.") == std::string::npos) text += " " + qs(words);
+        }
+    }
+    // Now the answer may show.
+    sentence_->setVisible(!sentence_->text().isEmpty());
+    line_->setVisible(!line_->text().isEmpty());
+    tryText_->setText(text);
+    tryText_->setStyle(style::TextStyle{
+        14, true, tryAccepted_ ? style::palette::green : severityColour(Severity::Mistake)});
+    refreshTry();
+}
+
+void ReviewView::refreshTry() {
+    const GameReview* review = shown_.review ? &*shown_.review : nullptr;
+    const int ply = screen_.ply();
+    const bool judgedMove =
+        review && ply >= 1 && ply <= static_cast<int>(review->moves.size()) &&
+        review->moves[static_cast<std::size_t>(ply - 1)].severity != Severity::None;
+    const bool offered = shown_.canTry && hooks_.judge && judgedMove;
+    tryBox_->setVisible(offered || try_ != Try::None);
+    tryEnd_->setVisible(try_ != Try::None);
+    tryButton_->setVisible(try_ == Try::None || try_ == Try::Judged);
+    tryButton_->setLabel(try_ == Try::Judged && !tryAccepted_ ? QStringLiteral("Try again")
+                         : try_ == Try::Judged                ? QStringLiteral("Try another")
+                                                              : QStringLiteral("Try again"));
+    if (try_ == Try::Picking) {
+        const Position& before = screen_.positionAt(tryAt_ - 1);
+        tryText_->setStyle(style::TextStyle{14, true, style::palette::text});
+        tryText_->setText(
+            QStringLiteral("Find a better move for %1.")
+                .arg(before.side == WHITE ? QStringLiteral("White") : QStringLiteral("Black")));
+    } else if (try_ == Try::Judging) {
+        tryText_->setStyle(style::TextStyle{14, true, style::palette::muted});
+        tryText_->setText(QStringLiteral("Checking your move…"));
+    }
+    tryText_->setVisible(try_ != Try::None);
+    // While the player looks, the answer stays hidden.
+    const bool hide = try_ == Try::Picking || try_ == Try::Judging;
+    if (hide) {
+        sentence_->hide();
+        line_->hide();
+    }
+    screen_.relayout();
 }
 
 void ReviewView::plyChanged(int ply) {
     graph_->update();
+    if (!screen_.trying()) try_ = Try::None;  // stepping through the game ends a try
     const GameReview* review = shown_.review ? &*shown_.review : nullptr;
     std::optional<std::pair<int, int>> arrow;
     if (!review || ply < 1 || ply > static_cast<int>(review->moves.size())) {
         verdictBox_->hide();
         screen_.setArrow(std::nullopt);
-        arrow_.reset();
-        screen_.relayout();  // the words' room goes to the moves
+        refreshTry();  // lays out again: the words' room goes to the moves
         return;
     }
     const MoveReview& m = review->moves[static_cast<std::size_t>(ply - 1)];
@@ -409,9 +526,8 @@ void ReviewView::plyChanged(int ply) {
         const games::SanMove better = games::readSan(before, m.better);
         if (better.move) arrow = std::make_pair(moveFrom(better.move), moveTo(better.move));
     }
-    arrow_ = arrow;
     screen_.setArrow(arrow);
-    screen_.relayout();
+    refreshTry();
 }
 
 nlohmann::json ReviewView::describe() const {
@@ -443,7 +559,13 @@ nlohmann::json ReviewView::describe() const {
     out["verdict"] = verdictBox_->isVisibleTo(&screen_) ? verdict_->text().toStdString() : "";
     out["sentence"] = sentence_->isVisibleTo(&screen_) ? sentence_->text().toStdString() : "";
     out["line"] = line_->isVisibleTo(&screen_) ? line_->text().toStdString() : "";
-    out["arrow"] = arrow_ ? Position::uci(packMove(arrow_->first, arrow_->second)) : "";
+    const auto drawn = screen_.arrow();  // what the board shows now
+    out["arrow"] = drawn ? Position::uci(packMove(drawn->first, drawn->second)) : "";
+    out["trying"] = try_ == Try::Picking   ? "picking"
+                    : try_ == Try::Judging ? "judging"
+                    : try_ == Try::Judged  ? (tryAccepted_ ? "accepted" : "refused")
+                                           : "";
+    out["tryText"] = tryText_->isVisibleTo(&screen_) ? tryText_->text().toStdString() : "";
     return out;
 }
 

@@ -25,6 +25,8 @@ struct GamesFeatureDeps {
     GameController& controller;
     // Reviews finished games in the background; null: no reviews.
     ReviewWorker* reviewWorker = nullptr;
+    // Where the review worker's answers come back (needed with a worker).
+    Scheduler* scheduler = nullptr;
 };
 
 class GamesFeature {
@@ -60,6 +62,9 @@ class GamesFeature {
     games::GameHistory history_;
     games::FinishedGames keeper_;
     std::unique_ptr<games::ReviewKeeper> reviews_;
+    // Judges the moves tried at a mistake ("Try again"), made at the first try: the player
+    // waits for it, so it neither queues behind the reviews nor runs at low priority.
+    std::unique_ptr<ReviewWorker> tryWorker_;
     std::unique_ptr<GamesScreens> screens_;
 };
 

@@ -7,6 +7,8 @@
 //   games.replay <id|last>      opens a game's replay ("last": the game just kept)
 //   games.step <first|back|forward|last|ply>  moves the replay
 //   games.key <left|right|home|end>  a key press on the replay, as the keyboard sends it
+//   games.try <uci>             a move on the replay's board while "Try again" is on (both
+//                               taps, as the player makes them)
 //   games.press <action> [argument]  presses a control of the screen shown
 //   games.close                 closes the screens
 #include <functional>

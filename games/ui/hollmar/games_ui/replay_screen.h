@@ -100,6 +100,19 @@ class ReplayScreen final : public QWidget {
     void setArrow(std::optional<std::pair<int, int>> squares);
     std::optional<std::pair<int, int>> arrow() const { return view_.hint; }
 
+    // "Try again": the board shows the position at `ply` and takes a move of the side to move
+    // there (a tap on a piece, then on where it goes; a pawn promotes to a queen); `picked`
+    // is told it, and the board shows the position after it until the try ends. Stepping
+    // through the game ends the try.
+    void startTry(int ply, std::function<void(Move)> picked);
+    void endTry();
+    bool trying() const { return tryPly_ >= 0; }
+    int tryPly() const { return tryPly_; }
+    // A tap on a square of the board while trying (also what the debug channel sends).
+    void tapSquare(int square);
+    // Both taps of a move in UCI text; false when the board takes no such move now.
+    bool tryMove(const std::string& uci);
+
     // Lays the parts out again (after a part in a slot was shown or hidden).
     void relayout() { layoutParts(); }
 
@@ -132,6 +145,7 @@ class ReplayScreen final : public QWidget {
   private:
     void build();
     void layoutParts();
+    void placeSide(const QRect& area);
     void act(const QString& action, const QString& argument);
     void wire(style::ActionControl* c, const QString& action, const QString& argument = QString());
     void refreshControls();
@@ -146,6 +160,10 @@ class ReplayScreen final : public QWidget {
     std::vector<Move> moves_;
     std::vector<MoveMark> marks_;
     int ply_ = 0;
+    int tryPly_ = -1;
+    Position tryPos_;
+    bool tryPicked_ = false;
+    std::function<void(Move)> onTryMove_;
     BoardView view_;
     std::unique_ptr<BoardPainter> painter_;
     int level_ = 1;
@@ -155,6 +173,7 @@ class ReplayScreen final : public QWidget {
 
     QWidget* top_ = nullptr;
     BoardCanvas* canvas_ = nullptr;
+    QScrollArea* sideScroll_ = nullptr;
     QWidget* side_ = nullptr;
     style::StyledText* title_ = nullptr;
     style::StyledText* opening_ = nullptr;

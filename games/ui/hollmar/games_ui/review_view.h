@@ -26,8 +26,12 @@ struct ReviewShown {
     std::optional<GameReview> review;
     // An imported game's scores from its [%eval] comments: white's, after each move.
     std::vector<std::optional<int>> fileEvals;
+    // And the marks its file gave the moves ($6, $2, $4, "?!", "?", "??").
+    std::vector<Severity> fileMarks;
     std::optional<std::pair<int, int>> progress;  // a review queued or under way
     bool canRequest = false;                      // "Review" is offered
+    bool canTry = false;                          // "Try again" is offered at judged moves
+    double inaccuracy = Thresholds{}.inaccuracy;  // a try dropping less is accepted
     double winConstant = 0;                       // for the file's scores
 };
 
@@ -69,6 +73,11 @@ class ReviewView final : public QWidget {
     // What the view asks of the program: a review for this game.
     struct Hooks {
         std::function<void()> request;
+        // Judges a move tried from a position (FEN, UCI): `done` is told, on the main thread,
+        // what the review finds of it (nothing when it could not be judged).
+        std::function<void(const std::string& fen, const std::string& uci,
+                           std::function<void(std::optional<MoveReview>)> done)>
+            judge;
     };
     // Adds its parts to the screen's slots; lives as long as the screen.
     ReviewView(style::StyleKit& kit, ReplayScreen& screen, Hooks hooks);
@@ -83,6 +92,10 @@ class ReviewView final : public QWidget {
     void plyChanged(int ply);
     void act(const QString& action, const QString& argument);
     void rebuildMoments();
+    void startTry();
+    void picked(Move move);
+    void judged(Move move, const std::optional<MoveReview>& result);
+    void refreshTry();
 
     style::StyleKit& kit_;
     ReplayScreen& screen_;
@@ -98,8 +111,16 @@ class ReviewView final : public QWidget {
     style::StyledText* line_ = nullptr;
     style::StyledText* momentsTitle_ = nullptr;
     style::TileGrid* moments_ = nullptr;
-    std::optional<std::pair<int, int>> arrow_;
     std::vector<int> momentsShown_{-2};  // the key moments the buttons were made for
+    // "Try again": at which ply's move, and how far.
+    enum class Try { None, Picking, Judging, Judged };
+    Try try_ = Try::None;
+    int tryAt_ = 0;
+    bool tryAccepted_ = false;
+    QWidget* tryBox_ = nullptr;
+    style::StyledText* tryText_ = nullptr;
+    style::Button* tryButton_ = nullptr;
+    style::Button* tryEnd_ = nullptr;
 };
 
 }  // namespace hollmar::gamesui
