@@ -3,7 +3,8 @@
 // opening; one exported to PGN reads back the same, by our importer and by chess.js; the
 // replay steps by buttons and keys and plays on from a position; a finished game is
 // reviewed in the background while the next one is played, and its marks show in the list,
-// on the replay (where a mistake can be tried again) and in its PGN.
+// on the replay (where a mistake can be tried again) and in its PGN; a review the close
+// cut short is done at the next start.
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -13,6 +14,7 @@
 
 #include "hollmar/games/pgn_reader.h"
 #include "hollmar/games/pgn_writer.h"
+#include "hollmar/platform/sqlite_key_value_store.h"
 #include "test_program.h"
 
 namespace hollmar {
@@ -271,6 +273,35 @@ TEST(GamesProgram, AFinishedGameIsReviewedInTheBackgroundWhileTheNextIsPlayed) {
         program, [](const json& v) { return v["review"].value("reviewed", false); }, "games.view",
         60000));
     ASSERT_TRUE(program.close());
+}
+
+TEST(GamesProgram, AReviewTheCloseCutShortIsDoneAtTheNextStart) {
+    TestProgram program;
+    ASSERT_TRUE(program.valid());
+    ASSERT_TRUE(program.startWithChannel());
+    ASSERT_EQ(program.ask("start friend")["ok"], true);
+    for (const char* move : {"f2f3", "e7e5", "g2g4", "d8h4"})
+        ASSERT_EQ(program.ask(std::string("move ") + move)["ok"], true) << move;
+    const std::string id = program.ask("games.list")["games"][0]["id"];
+    ASSERT_TRUE(waitFor(
+        program, [](const json& r) { return r.value("reviewed", false); }, "games.reviewed " + id,
+        60000));
+    ASSERT_TRUE(program.close());
+    // What a close in the middle of the review leaves: the game waiting, no review kept.
+    const std::string waiting = "[\"" + id + "\"]";
+    {
+        SqliteKeyValueStore store(program.dataFolder() / "store.sqlite3");
+        ASSERT_TRUE(store.remove("hollmar.review." + id));
+        ASSERT_TRUE(store.set("hollmar.reviews.waiting", waiting));
+    }
+    ASSERT_TRUE(program.startWithChannel());
+    ASSERT_TRUE(waitFor(
+        program, [](const json& r) { return r.value("reviewed", false); }, "games.reviewed " + id,
+        60000));
+    EXPECT_EQ(program.ask("games.reviewed " + id)["moves"].size(), 4u);
+    ASSERT_TRUE(program.close());
+    SqliteKeyValueStore store(program.dataFolder() / "store.sqlite3");
+    EXPECT_EQ(store.get("hollmar.reviews.waiting").value_or(""), "[]");
 }
 
 }  // namespace
