@@ -10,6 +10,7 @@
 #include "hollmar/style/elements.h"
 #include "hollmar/style/frame.h"
 #include "hollmar/style/palette.h"
+#include "hollmar/style/visible.h"
 
 namespace hollmar::gamesui {
 
@@ -303,17 +304,11 @@ bool GamesList::press(const QString& action, const QString& argument) {
 }
 
 std::vector<style::ActionControl*> GamesList::controls() const {
-    std::vector<style::ActionControl*> out;
-    for (auto* c : findChildren<style::ActionControl*>())
-        if (c->isVisibleTo(this)) out.push_back(c);
-    return out;
+    return style::visibleControls(this);
 }
 
 QStringList GamesList::texts() const {
-    QStringList out;
-    for (auto* t : findChildren<StyledText*>())
-        if (t->isVisibleTo(this) && !t->text().isEmpty()) out << t->text();
-    return out;
+    return style::visibleTexts(this);
 }
 
 void GamesList::mousePressEvent(QMouseEvent* e) {

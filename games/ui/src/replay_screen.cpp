@@ -14,6 +14,7 @@
 #include "hollmar/style/elements.h"
 #include "hollmar/style/frame.h"
 #include "hollmar/style/palette.h"
+#include "hollmar/style/visible.h"
 
 namespace hollmar::gamesui {
 
@@ -600,17 +601,11 @@ bool ReplayScreen::press(const QString& action, const QString& argument) {
 }
 
 std::vector<style::ActionControl*> ReplayScreen::controls() const {
-    std::vector<style::ActionControl*> out;
-    for (auto* c : findChildren<style::ActionControl*>())
-        if (c->isVisibleTo(this)) out.push_back(c);
-    return out;
+    return style::visibleControls(this);
 }
 
 QStringList ReplayScreen::texts() const {
-    QStringList out;
-    for (auto* t : findChildren<StyledText*>())
-        if (t->isVisibleTo(this) && !t->text().isEmpty()) out << t->text();
-    return out;
+    return style::visibleTexts(this);
 }
 
 void ReplayScreen::keyPressEvent(QKeyEvent* e) {

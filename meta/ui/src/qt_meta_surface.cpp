@@ -12,6 +12,7 @@
 #include "hollmar/meta_ui/pictures.h"
 #include "hollmar/screens/qt_screens.h"
 #include "hollmar/style/palette.h"
+#include "hollmar/style/visible.h"
 #include "hollmar/meta_ui/share_button.h"
 
 namespace hollmar::metaui {
@@ -224,11 +225,8 @@ QString QtMetaSurface::openView() const {
 }
 
 std::vector<style::ActionControl*> QtMetaSurface::panelControls() const {
-    std::vector<style::ActionControl*> out;
-    if (!panelOpen() || !panel_->content()) return out;
-    for (auto* c : panel_->content()->findChildren<style::ActionControl*>())
-        if (c->isVisibleTo(panel_->content())) out.push_back(c);
-    return out;
+    if (!panelOpen()) return {};
+    return style::visibleControls(panel_->content());
 }
 
 QStringList QtMetaSurface::panelTexts() const {

@@ -13,6 +13,7 @@
 #include "hollmar/style/elements.h"
 #include "hollmar/style/frame.h"
 #include "hollmar/style/palette.h"
+#include "hollmar/style/visible.h"
 
 namespace hollmar {
 
@@ -750,13 +751,8 @@ const char* QtScreens::screenName(Screen s) {
 }
 
 std::vector<style::ActionControl*> QtScreens::controls() const {
+    if (screen() != Screen::None) return style::visibleControls(panel_->screen());
     std::vector<style::ActionControl*> out;
-    if (screen() != Screen::None) {
-        ScreenFrame* frame = panel_->screen();
-        for (auto* c : frame->findChildren<style::ActionControl*>())
-            if (c->isVisibleTo(frame)) out.push_back(c);
-        return out;
-    }
     if (hud_->isVisible())
         for (auto* c : hud_->controls())
             if (c && !c->isHidden()) out.push_back(c);
