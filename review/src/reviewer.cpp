@@ -310,6 +310,7 @@ std::optional<GameReview> Reviewer::review(const ReviewInput& input, const Revie
         const bool book = i < input.bookPlies;
         r.severity = book ? Severity::None : severityAt(i);
         const bool isBest = game.best[i] == m;
+        if (game.best[i + 1]) r.reply = Position::uci(game.best[i + 1]);
         if (book) {
             r.cls = MoveClass::Book;
         } else if (r.severity != Severity::None) {

@@ -243,11 +243,29 @@ TEST(GamesProgram, AFinishedGameIsReviewedInTheBackgroundWhileTheNextIsPlayed) {
     ASSERT_TRUE(waitFor(
         program, [](const json& v) { return v["review"]["trying"] == "refused"; }, "games.view",
         30000));
-    program.ask("games.press retry");
+    // A moment later the engine answers on the board: the queen takes the knight.
+    ASSERT_TRUE(waitFor(
+        program, [](const json& v) { return v["review"]["reply"] != ""; }, "games.view", 30000));
+    json answered = program.ask("games.view");
+    EXPECT_EQ(answered["review"]["reply"], "d8h4") << answered["review"].dump();
+    EXPECT_EQ(answered["lastMove"], "d8h4");
+    if (const QString shots = qEnvironmentVariable("HOLLMAR_SHOTS"); !shots.isEmpty())
+        program.ask("screenshot " + (shots + "/program-try-answered.png").toStdString());
+    EXPECT_EQ(answered["boardFen"],
+              "r1b1kbnr/pppp1ppp/2n5/4p3/4P2q/8/PPPP1PPP/RNBQKB1R w KQkq - 0 4");
+    // Trying again starts over before the mistake.
+    answered = program.ask("games.press retry");
+    EXPECT_EQ(answered["review"]["reply"], "");
+    EXPECT_EQ(answered["boardFen"],
+              "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3");
     ASSERT_EQ(program.ask("games.try b1c3").value("ok", false), true);
     ASSERT_TRUE(waitFor(
         program, [](const json& v) { return v["review"]["trying"] == "accepted"; }, "games.view",
         30000));
+    ASSERT_TRUE(waitFor(
+        program, [](const json& v) { return v["review"]["reply"] != ""; }, "games.view", 30000));
+    answered = program.ask("games.view");
+    EXPECT_EQ(answered["lastMove"], answered["review"]["reply"]);
     EXPECT_EQ(program.ask("games.press tryEnd")["review"]["trying"], "");
     EXPECT_EQ(program.ask("games.press moment 8")["ply"], 8);  // a key moment
 

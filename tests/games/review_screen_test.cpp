@@ -1,6 +1,7 @@
 // The review on the replay screen, from a review made by hand (no engine): marks, the better
 // move's arrow and words at a judged move, a press on the graph or a key moment, "Try again"
-// judged by the threshold, and an imported game's scores before its review. With
+// judged by the threshold and answered on the board, and an imported game's scores before its
+// review. With
 // HOLLMAR_SHOTS set, pictures of the screen at the blunder, wide and narrow, land there.
 #include <gtest/gtest.h>
 
@@ -8,6 +9,8 @@
 #include <QTest>
 #include <optional>
 
+#include "hollmar/art/piece_images.h"
+#include "hollmar/game/puzzle_session.h"
 #include "hollmar/games_ui/review_view.h"
 #include "hollmar/ports/virtual_scheduler.h"
 #include "hollmar/style/fonts.h"
@@ -93,6 +96,13 @@ class ReviewScreenTest : public ::testing::Test {
         const QString folder = qEnvironmentVariable("HOLLMAR_SHOTS");
         if (folder.isEmpty()) return;
         QDir().mkpath(folder);
+        // The pieces, as the program draws them.
+        bool loaded = false;
+        loadPieceImages(PIECE_COLORS, screen.get(), [&](PieceImages images) {
+            screen->setPieceImages(std::move(images));
+            loaded = true;
+        });
+        for (int i = 0; i < 500 && !loaded; ++i) QTest::qWait(10);
         QCoreApplication::processEvents();
         screen->grab().save(QDir(folder).filePath(QString::fromUtf8(name)));
     }
@@ -149,7 +159,7 @@ TEST_F(ReviewScreenTest, TheNarrowScreenKeepsEveryPart) {
     shoot("review-narrow.png");
 }
 
-TEST_F(ReviewScreenTest, TryAgainHidesTheAnswerAndTakesAMoveUnderTheThreshold) {
+TEST_F(ReviewScreenTest, TryAgainTakesAMoveUnderTheThresholdAndTheEngineAnswersOnTheBoard) {
     struct Case {
         double drop;
         const char* outcome;
@@ -178,15 +188,39 @@ TEST_F(ReviewScreenTest, TryAgainHidesTheAnswerAndTakesAMoveUnderTheThreshold) {
         MoveReview result;
         result.drop = c.drop;
         result.severity = c.drop >= 15 ? Severity::Blunder : Severity::None;
+        result.reply = "g8f6";
         answer(result);
         d = view.describe();
         EXPECT_EQ(d["trying"], c.outcome);
         EXPECT_NE(d["tryText"], "");
+        // The engine answers on the board a moment after the verdict.
+        EXPECT_EQ(d["reply"], "");
+        scheduler.advance(PuzzleTimings::REPLY_PAUSE + 1000);
+        EXPECT_EQ(view.describe()["reply"], "g8f6");
+        EXPECT_EQ(Position::uci(screen->board().lastMove), "g8f6");
+        EXPECT_EQ(screen->board().pos->fen(),
+                  "r1bqkb1r/pppp1ppp/2n2n2/4p3/4P3/2N2N2/PPPP1PPP/R1BQKB1R w KQkq - 4 4");
+        if (c.drop == 31) shoot("review-try-answered.png");
+        // Trying again starts over from the position before the mistake.
+        ASSERT_TRUE(screen->press(QStringLiteral("retry")));
+        EXPECT_EQ(view.describe()["reply"], "");
+        EXPECT_EQ(screen->board().pos->fen(), screen->positionAt(4).fen());
         // Stepping through the game ends the try.
         screen->setPly(3);
         EXPECT_FALSE(screen->trying());
         EXPECT_EQ(view.describe()["trying"], "");
     }
+    // An answer still to come when the player starts over stays off the board.
+    screen->setPly(5);
+    ASSERT_TRUE(screen->press(QStringLiteral("retry")));
+    ASSERT_TRUE(screen->tryMove("b1c3"));
+    MoveReview result;
+    result.reply = "g8f6";
+    answer(result);
+    ASSERT_TRUE(screen->press(QStringLiteral("retry")));
+    scheduler.advance(PuzzleTimings::REPLY_PAUSE + 1000);
+    EXPECT_EQ(screen->findChild<ReviewView*>()->describe()["reply"], "");
+    EXPECT_EQ(screen->board().lastMove, 0u);
 }
 
 TEST_F(ReviewScreenTest, AnImportedGameShowsItsFilesScoresAndOffersAReview) {

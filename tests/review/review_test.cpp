@@ -61,6 +61,10 @@ TEST(Review, AHungPieceIsABlunderThatSaysWhatIsLost) {
     EXPECT_FALSE(r.moves[0].better.empty());
     EXPECT_EQ(r.moves[0].betterLine.at(0), r.moves[0].better);
     EXPECT_EQ(r.moves[1].severity, Severity::None);
+    // The engine's answer to each move: the queen takes, and white has a move after it.
+    EXPECT_EQ(r.moves[0].reply, "d8g5");
+    Position last("r1b1kbnr/pppp1ppp/2n5/4p1q1/4P3/8/PPPP1PPP/RNBQKB1R w KQkq - 0 4");
+    EXPECT_TRUE(last.fromUci(r.moves[1].reply)) << r.moves[1].reply;
     EXPECT_EQ(r.white.blunders, 1);
     EXPECT_EQ(r.black.blunders + r.black.mistakes + r.black.inaccuracies, 0);
     EXPECT_LT(r.white.accuracy, r.black.accuracy);

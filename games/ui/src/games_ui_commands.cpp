@@ -54,6 +54,7 @@ json describeScreens(const GamesScreens& screens) {
         out["fen"] = r.position().fen();
         const BoardView& view = const_cast<ReplayScreen&>(r).board();
         out["lastMove"] = view.lastMove ? Position::uci(view.lastMove) : std::string();
+        out["boardFen"] = view.pos ? view.pos->fen() : std::string();  // a try's board too
         out["flipped"] = view.flipped;
         out["opening"] = r.openingLine();
         out["choosing"] = r.choosing();

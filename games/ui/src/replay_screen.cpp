@@ -53,34 +53,33 @@ std::string endingText(const games::GameRecord& r) {
     return "";
 }
 
-// The board, painted by the board painter into a surface of device pixels.
+// The board, painted by the board painter into a surface of device pixels. A move sliding
+// into place (the engine's answer to a move tried) is painted frame by frame on the kit's
+// clock.
 class BoardCanvas final : public QWidget {
   public:
-    BoardCanvas(ReplayScreen& screen, QWidget* parent) : QWidget(parent), screen_(screen) {
+    BoardCanvas(style::StyleKit& kit, ReplayScreen& screen, QWidget* parent)
+        : QWidget(parent), kit_(kit), screen_(screen) {
         setAttribute(Qt::WA_OpaquePaintEvent);
     }
     void repaintBoard() {
-        BoardView& view = screen_.board();
-        const double dpr = std::min(2.0, devicePixelRatioF() > 0 ? devicePixelRatioF() : 1.0);
-        view.top = MARGIN;
-        view.bottomSpace = MARGIN;
-        view.layout(width(), height(), dpr);
-        const QSize size(std::max(1, int(std::lround(width() * dpr))),
-                         std::max(1, int(std::lround(height() * dpr))));
-        if (surface_.size() != size) surface_ = QImage(size, QImage::Format_RGB32);
-        QPainter p(&surface_);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.scale(dpr, dpr);
-        screen_.painter().render(p, 0);
-        p.end();
-        surface_.setDevicePixelRatio(dpr);
+        render(0);
         update();
+    }
+    // The view's slide has just begun: frames follow until it has ended.
+    void animateSlide() {
+        repaintBoard();
+        kit_.animate(this, kit_.now() + SLIDE_SECONDS * 1000 + style::StyleKit::FRAME_MS);
     }
     const QImage& surface() const { return surface_; }
     static constexpr int MARGIN = 30;  // room for the frame above and below the squares
 
   protected:
     void paintEvent(QPaintEvent*) override {
+        if (screen_.board().slide) {
+            render((kit_.now() - renderedAt_) / 1000);
+            if (!screen_.board().slide) render(0);  // it has ended: the piece on its square
+        }
         QPainter p(this);
         if (surface_.isNull())
             p.fillRect(rect(), style::palette::bg);
@@ -96,8 +95,29 @@ class BoardCanvas final : public QWidget {
     }
 
   private:
+    // Paints the board into the surface, the view's animations `dt` seconds on.
+    void render(double dt) {
+        BoardView& view = screen_.board();
+        const double dpr = std::min(2.0, devicePixelRatioF() > 0 ? devicePixelRatioF() : 1.0);
+        view.top = MARGIN;
+        view.bottomSpace = MARGIN;
+        view.layout(width(), height(), dpr);
+        const QSize size(std::max(1, int(std::lround(width() * dpr))),
+                         std::max(1, int(std::lround(height() * dpr))));
+        if (surface_.size() != size) surface_ = QImage(size, QImage::Format_RGB32);
+        QPainter p(&surface_);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.scale(dpr, dpr);
+        screen_.painter().render(p, std::max(0.0, dt));
+        p.end();
+        surface_.setDevicePixelRatio(dpr);
+        renderedAt_ = kit_.now();
+    }
+
+    style::StyleKit& kit_;
     ReplayScreen& screen_;
     QImage surface_;
+    double renderedAt_ = 0;  // the kit's clock at the last frame
 };
 
 // The moves in SAN, a full move a row ("12." white black), the current one marked; a
@@ -236,7 +256,7 @@ void ReplayScreen::build() {
     topColumn->setContentsMargins(0, 0, 0, 0);
     topColumn->addWidget(topRow);
 
-    canvas_ = new BoardCanvas(*this, this);
+    canvas_ = new BoardCanvas(kit_, *this, this);
 
     // The side panel scrolls when the window leaves it less room than its parts need.
     sideScroll_ = new QScrollArea(this);
@@ -401,6 +421,8 @@ void ReplayScreen::startTry(int ply, std::function<void(Move)> picked) {
     tryPly_ = std::clamp(ply, 0, plies());
     tryPos_ = positions_[static_cast<std::size_t>(tryPly_)];
     tryPicked_ = false;
+    tryReply_ = 0;
+    view_.slide.reset();
     onTryMove_ = std::move(picked);
     view_.pos = &tryPos_;
     view_.lastMove = 0;
@@ -414,6 +436,7 @@ void ReplayScreen::startTry(int ply, std::function<void(Move)> picked) {
 void ReplayScreen::endTry() {
     if (tryPly_ < 0) return;
     tryPly_ = -1;
+    tryReply_ = 0;
     onTryMove_ = nullptr;
     view_.showLegal = false;
     setPly(ply_);
@@ -452,6 +475,21 @@ void ReplayScreen::tapSquare(int square) {
     repaintBoard();
 }
 
+bool ReplayScreen::playReply(Move reply) {
+    if (tryPly_ < 0 || !tryPicked_ || tryReply_ || !tryPos_.legal().contains(reply)) return false;
+    const int from = moveFrom(reply);
+    const int to = moveTo(reply);
+    const int moving = tryPos_.b[from];
+    tryPos_.make(reply);
+    tryReply_ = reply;
+    view_.slide = Slide{tryPos_.b[to] ? tryPos_.b[to] : moving, from, to, 0};
+    view_.lastMove = reply;
+    view_.selected = -1;
+    view_.targets.clear();
+    if (canvas_) canvas_->animateSlide();
+    return true;
+}
+
 bool ReplayScreen::tryMove(const std::string& uci) {
     if (tryPly_ < 0 || tryPicked_) return false;
     Position pos = tryPos_;
@@ -465,6 +503,7 @@ bool ReplayScreen::tryMove(const std::string& uci) {
 void ReplayScreen::setPly(int ply) {
     if (tryPly_ >= 0) {
         tryPly_ = -1;
+        tryReply_ = 0;
         onTryMove_ = nullptr;
         view_.showLegal = false;
     }

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 
+#include "hollmar/game/puzzle_session.h"
 #include "hollmar/games/san.h"
 #include "hollmar/review/win_chance.h"
 #include "hollmar/style/elements.h"
@@ -404,6 +405,7 @@ void ReviewView::startTry() {
     if (!review || !hooks_.judge || ply < 1 || ply > static_cast<int>(review->moves.size())) return;
     tryAt_ = ply;
     try_ = Try::Picking;
+    ++tryRound_;
     screen_.startTry(ply - 1, [this](Move m) { picked(m); });
     refreshTry();
 }
@@ -456,6 +458,19 @@ void ReviewView::judged(Move move, const std::optional<MoveReview>& result) {
     tryText_->setStyle(style::TextStyle{
         14, true, tryAccepted_ ? style::palette::green : severityColour(Severity::Mistake)});
     refreshTry();
+
+    // The engine answers on the board a moment later, as a puzzle's opponent does: after a
+    // refused move its answer is the refutation the words speak of.
+    if (!result || result->reply.empty()) return;
+    before.make(move);
+    const Move reply = before.fromUci(result->reply);
+    if (!reply) return;
+    const QPointer<ReviewView> guard(this);
+    kit_.scheduler().after(PuzzleTimings::REPLY_PAUSE, [guard, round = tryRound_, reply] {
+        // Not when the try has ended or started over meanwhile.
+        if (guard && guard->try_ == Try::Judged && guard->tryRound_ == round)
+            guard->screen_.playReply(reply);
+    });
 }
 
 void ReviewView::refreshTry() {
@@ -566,6 +581,7 @@ nlohmann::json ReviewView::describe() const {
                     : try_ == Try::Judged  ? (tryAccepted_ ? "accepted" : "refused")
                                            : "";
     out["tryText"] = tryText_->isVisibleTo(&screen_) ? tryText_->text().toStdString() : "";
+    out["reply"] = screen_.tryReply() ? Position::uci(screen_.tryReply()) : "";
     return out;
 }
 

@@ -55,6 +55,9 @@ struct MoveReview {
     std::string better;                   // SAN of the engine's move; empty when it was played
     std::vector<std::string> betterLine;  // SAN, the better move first
     std::string sentence;                 // plain words for a judged move; empty otherwise
+    // The engine's answer to the move: its move in the position after it (UCI); empty when
+    // that position has none. Not kept with a stored review.
+    std::string reply;
 };
 
 struct SideSummary {

@@ -112,6 +112,12 @@ class ReplayScreen final : public QWidget {
     void tapSquare(int square);
     // Both taps of a move in UCI text; false when the board takes no such move now.
     bool tryMove(const std::string& uci);
+    // The engine's answer to the move tried: it slides into place on the board and is marked
+    // as the last move. False when no move was tried, it was answered already, or the answer
+    // is not legal there.
+    bool playReply(Move reply);
+    // The answer on the board; 0 before it (and outside a try).
+    Move tryReply() const { return tryReply_; }
 
     // Lays the parts out again (after a part in a slot was shown or hidden).
     void relayout() { layoutParts(); }
@@ -163,6 +169,7 @@ class ReplayScreen final : public QWidget {
     int tryPly_ = -1;
     Position tryPos_;
     bool tryPicked_ = false;
+    Move tryReply_ = 0;
     std::function<void(Move)> onTryMove_;
     BoardView view_;
     std::unique_ptr<BoardPainter> painter_;

@@ -8,6 +8,7 @@
 #include <QColor>
 #include <QPointer>
 #include <QWidget>
+#include <cstdint>
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -116,6 +117,7 @@ class ReviewView final : public QWidget {
     enum class Try { None, Picking, Judging, Judged };
     Try try_ = Try::None;
     int tryAt_ = 0;
+    std::uint64_t tryRound_ = 0;  // raised at every start, so a late answer finds it moved on
     bool tryAccepted_ = false;
     QWidget* tryBox_ = nullptr;
     style::StyledText* tryText_ = nullptr;
