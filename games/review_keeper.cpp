@@ -83,12 +83,19 @@ void ReviewKeeper::queue(const GameRecord& record) {
             if (!alive.lock() || !progress_.count(id)) return;
             progress_[id] = {done, total};
             tell(id);
+        },
+        [this, alive, id](const GameReview& soFar) {
+            // One that comes after the finished review finds the game no longer waiting.
+            if (!alive.lock() || !progress_.count(id)) return;
+            soFar_[id] = soFar;
+            tell(id);
         });
     tell(id);
 }
 
 void ReviewKeeper::finished(const std::string& gameId, const GameReview& review) {
     progress_.erase(gameId);
+    soFar_.erase(gameId);
     std::vector<std::string> ids = waitingIds();
     ids.erase(std::remove(ids.begin(), ids.end(), gameId), ids.end());
     std::vector<StoreChange> changes;
@@ -117,6 +124,11 @@ std::optional<ReviewSummary> ReviewKeeper::summaryOf(const std::string& gameId) 
     if (const auto review = reviewOf(gameId)) summary = ReviewSummary{review->white, review->black};
     summaries_[gameId] = summary;
     return summary;
+}
+
+const GameReview* ReviewKeeper::soFarOf(const std::string& gameId) const {
+    const auto it = soFar_.find(gameId);
+    return it == soFar_.end() ? nullptr : &it->second;
 }
 
 std::optional<std::pair<int, int>> ReviewKeeper::progressOf(const std::string& gameId) const {

@@ -1,10 +1,13 @@
 #include "hollmar/review/review_worker.h"
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <thread>
+
+#include "hollmar/review/provisional.h"
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -32,6 +35,7 @@ struct Job {
     ReviewInput input;
     ReviewWorker::Done onDone;
     ReviewWorker::Progress onProgress;
+    ReviewWorker::SoFar onSoFar;
 };
 
 }  // namespace
@@ -81,6 +85,29 @@ struct ReviewWorker::Shared {
                     });
                 };
             }
+            if (job.onSoFar) {
+                // Throttled, and one on its way at most: the main thread never finds a queue
+                // of them. The finished review is posted after any of them, so it comes last.
+                auto onItsWay = std::make_shared<std::atomic<bool>>(false);
+                jobHooks.onFirstLook = [this, onItsWay, input = &job.input, deliver = job.onSoFar,
+                                        last =
+                                            std::optional<std::chrono::steady_clock::time_point>()](
+                                           const FirstLook& look) mutable {
+                    if (look.from + 1 >= static_cast<int>(look.scores.size()))
+                        return;  // no move yet
+                    const auto now = std::chrono::steady_clock::now();
+                    if (onItsWay->load() ||
+                        (last && now - *last < std::chrono::milliseconds(SO_FAR_GAP_MS)))
+                        return;
+                    last = now;
+                    onItsWay->store(true);
+                    scheduler.after(0, [alive = weakAlive, onItsWay, deliver,
+                                        soFar = provisionalReview(*input, look, options.review)] {
+                        onItsWay->store(false);
+                        if (alive.lock()) deliver(soFar);
+                    });
+                };
+            }
             std::optional<GameReview> result;
             try {
                 result = reviewer.review(job.input, jobHooks);
@@ -123,14 +150,15 @@ ReviewWorker::~ReviewWorker() {
     if (shared_->thread.joinable()) shared_->thread.join();
 }
 
-void ReviewWorker::enqueue(std::string key, ReviewInput input, Done onDone, Progress onProgress) {
+void ReviewWorker::enqueue(std::string key, ReviewInput input, Done onDone, Progress onProgress,
+                           SoFar onSoFar) {
     {
         std::lock_guard lock(shared_->mutex);
         if (shared_->current == key && !key.empty()) return;
         for (const Job& job : shared_->queue)
             if (job.key == key) return;
-        shared_->queue.push_back(
-            Job{std::move(key), std::move(input), std::move(onDone), std::move(onProgress)});
+        shared_->queue.push_back(Job{std::move(key), std::move(input), std::move(onDone),
+                                     std::move(onProgress), std::move(onSoFar)});
     }
     shared_->wake.notify_one();
 }

@@ -150,6 +150,14 @@ std::optional<GameReview> Reviewer::review(const ReviewInput& input, const Revie
             game.found[i] = search(pos, o.nodes, hooks);
             if (stopped()) return std::nullopt;
             if (hooks.onProgress) hooks.onProgress(n + 1 - i, n + 1);
+            if (hooks.onFirstLook) {
+                FirstLook look{i, std::vector<int>(n + 1, 0), std::vector<Move>(n + 1, 0)};
+                for (int p = i; p <= n; ++p) {
+                    look.scores[p] = game.found[p].score;
+                    look.best[p] = game.found[p].best;
+                }
+                hooks.onFirstLook(look);
+            }
             if (i > 0) pos.undo();
         }
     }

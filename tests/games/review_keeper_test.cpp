@@ -47,7 +47,16 @@ TEST(ReviewKeeper, AGameKeptIsReviewedOnceAndItsReviewKept) {
     ReviewKeeper keeper(store, history, worker);
     keeper.follow();
     std::vector<std::string> told;
-    keeper.onChange([&](const std::string& id) { told.push_back(id); });
+    int soFar = 0;
+    bool storedSoFar = false;
+    keeper.onChange([&](const std::string& id) {
+        told.push_back(id);
+        // The review so far is shown, never stored.
+        if (const GameReview* r = keeper.soFarOf(id)) {
+            ++soFar;
+            storedSoFar = storedSoFar || !r->provisional || store.entries.count(reviewKey(id));
+        }
+    });
 
     const auto kept = history.keep(hungKnight(), NOW);
     ASSERT_TRUE(kept);
@@ -63,6 +72,11 @@ TEST(ReviewKeeper, AGameKeptIsReviewedOnceAndItsReviewKept) {
     EXPECT_FALSE(keeper.waiting(kept->id));
     EXPECT_EQ(store.entries.at(REVIEWS_WAITING_KEY), "[]");
     EXPECT_GT(told.size(), 2u);  // progress, then the review
+    // Marks came before the end, and the finished review replaced them.
+    EXPECT_GT(soFar, 0);
+    EXPECT_FALSE(storedSoFar);
+    EXPECT_EQ(keeper.soFarOf(kept->id), nullptr);
+    EXPECT_FALSE(review->provisional);
 
     // Asked again (an imported game's "Review" pressed twice): nothing is queued.
     keeper.request(*kept);

@@ -223,6 +223,40 @@ TEST_F(ReviewScreenTest, TryAgainTakesAMoveUnderTheThresholdAndTheEngineAnswersO
     EXPECT_EQ(screen->board().lastMove, 0u);
 }
 
+TEST_F(ReviewScreenTest, AReviewUnderWayShowsTheMarksFoundSoFarBesideItsProgress) {
+    // The first look has come back to the third move: from there on scored and marked.
+    GameReview soFar = handMade();
+    soFar.provisional = true;
+    soFar.knownFrom = 3;
+    soFar.keyMoments.clear();
+    soFar.white = {100, 0, 0, 1};
+    soFar.black = {100, 0, 0, 0};
+    MoveReview& blunder = soFar.moves[4];
+    blunder.better.clear();
+    blunder.betterLine.clear();
+    blunder.sentence.clear();
+    ReviewShown shown;
+    shown.review = soFar;
+    shown.progress = std::make_pair(4, 7);
+    ReviewView& view = make(hungKnight(), shown);
+    screen->setPly(5);
+    nlohmann::json d = view.describe();
+    EXPECT_EQ(d["reviewed"], false);
+    EXPECT_EQ(d["soFar"], true);
+    EXPECT_EQ(d["progress"], nlohmann::json::parse("[4, 7]"));
+    EXPECT_EQ(d["graphPoints"], 4);  // plies 3 to 6
+    EXPECT_EQ(d["marks"][4], "??");
+    EXPECT_EQ(d["summary"], "So far  White 1??  ·  Black –");
+    EXPECT_EQ(d["verdict"], "3. Ng5??  Blunder");
+    EXPECT_FALSE(screen->press(QStringLiteral("retry")));  // not before the review is done
+    ASSERT_EQ(view.graph()->points().size(), 7u);
+    EXPECT_FALSE(view.graph()->points()[2]);
+    EXPECT_TRUE(view.graph()->points()[3]);
+    shoot("review-under-way.png");
+    screen->setPly(2);  // not reached yet: nothing said
+    EXPECT_EQ(view.describe()["verdict"], "");
+}
+
 TEST_F(ReviewScreenTest, AnImportedGameShowsItsFilesScoresAndOffersAReview) {
     GameRecord record = hungKnight();
     record.mode = "imported";

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "hollmar/engine/engine.h"
+#include "hollmar/review/provisional.h"
 #include "hollmar/review/reviewer.h"
 
 namespace hollmar {
@@ -69,6 +70,40 @@ TEST(Review, AHungPieceIsABlunderThatSaysWhatIsLost) {
     EXPECT_EQ(r.black.blunders + r.black.mistakes + r.black.inaccuracies, 0);
     EXPECT_LT(r.white.accuracy, r.black.accuracy);
     EXPECT_GT(r.moves[0].winBefore - r.moves[0].winAfter, 15);
+}
+
+TEST(Review, TheFirstLookMarksTheMovesItHasReachedAsItGoes) {
+    // 3. Ng5?? hangs the knight, 4... Qg4?? the queen.
+    const ReviewInput input{std::string(START_FEN),
+                            words("e2e4 e7e5 g1f3 b8c6 f3g5 d8g5 d2d4 g5g4"), 0};
+    std::vector<FirstLook> looks;
+    ReviewHooks hooks;
+    hooks.onFirstLook = [&](const FirstLook& look) { looks.push_back(look); };
+    Reviewer reviewer(testOptions());
+    const auto finished = reviewer.review(input, hooks);
+    ASSERT_TRUE(finished);
+    ASSERT_EQ(looks.size(), 9u);  // every position, the last first
+    EXPECT_EQ(looks.front().from, 8);
+    EXPECT_EQ(looks.back().from, 0);
+
+    // Back to position 5: the queen's blunder is marked, nothing before it is said.
+    const GameReview part = provisionalReview(input, looks[3], testOptions());
+    EXPECT_TRUE(part.provisional);
+    EXPECT_EQ(part.knownFrom, 5);
+    ASSERT_EQ(part.moves.size(), 8u);
+    EXPECT_EQ(part.moves[7].severity, Severity::Blunder);
+    EXPECT_EQ(part.moves[4].severity, Severity::None);
+    EXPECT_EQ(part.black.blunders, 1);
+    EXPECT_EQ(part.white.blunders, 0);
+    for (int i = 5; i < 7; ++i) EXPECT_EQ(part.moves[i].after, part.moves[i + 1].before) << i;
+
+    // The whole first look marks both blunders, as the finished review does.
+    const GameReview whole = provisionalReview(input, looks.back(), testOptions());
+    EXPECT_EQ(whole.knownFrom, 0);
+    EXPECT_EQ(whole.moves[4].severity, Severity::Blunder);
+    EXPECT_EQ(whole.moves[7].severity, Severity::Blunder);
+    EXPECT_EQ(finished->moves[4].severity, Severity::Blunder);
+    EXPECT_FALSE(finished->provisional);
 }
 
 TEST(Review, AMissedMateInOneIsJudgedAndNamed) {

@@ -1,6 +1,7 @@
 // The background worker: results arrive on the main thread (here: the thread running the
-// virtual scheduler's tasks), equal to a review made directly; it waits while the game's
-// engine thinks; closing it mid-review delivers nothing.
+// virtual scheduler's tasks), equal to a review made directly, the review so far before the
+// finished one; it waits while the game's engine thinks; closing it mid-review delivers
+// nothing.
 #include "hollmar/review/review_worker.h"
 
 #include <gtest/gtest.h>
@@ -68,6 +69,32 @@ TEST(ReviewWorker, DeliversOnTheMainThreadWhatADirectReviewFinds) {
         EXPECT_EQ(got->moves[i].sentence, expected.moves[i].sentence) << i;
     }
     EXPECT_EQ(got->nodes, expected.nodes);
+}
+
+TEST(ReviewWorker, TheReviewSoFarComesWhileItRunsAndNeverAfterTheFinishedOne) {
+    VirtualScheduler scheduler;
+    ReviewWorker worker(scheduler, options());
+    std::vector<GameReview> soFar;
+    bool done = false;
+    bool late = false;
+    worker.enqueue(
+        "game-1", GAME, [&](const GameReview&) { done = true; }, {},
+        [&](const GameReview& r) {
+            late = late || done;
+            soFar.push_back(r);
+        });
+    pumpUntil(scheduler, [&] { return done; });
+    ASSERT_TRUE(done);
+    scheduler.runUntilIdle();
+    EXPECT_FALSE(late);
+    // The first comes as soon as the last move is scored; later ones reach further back.
+    ASSERT_FALSE(soFar.empty());
+    EXPECT_EQ(soFar.front().knownFrom, 7);
+    for (std::size_t i = 0; i < soFar.size(); ++i) {
+        EXPECT_TRUE(soFar[i].provisional);
+        EXPECT_EQ(soFar[i].moves.size(), GAME.moves.size());
+        if (i > 0) EXPECT_LT(soFar[i].knownFrom, soFar[i - 1].knownFrom);
+    }
 }
 
 TEST(ReviewWorker, WaitsWhileTheGamesEngineThinks) {

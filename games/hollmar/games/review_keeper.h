@@ -52,8 +52,12 @@ class ReviewKeeper {
     // Positions searched so far of a review queued or under way (done, total), or nothing.
     std::optional<std::pair<int, int>> progressOf(const std::string& gameId) const;
     bool waiting(const std::string& gameId) const { return progress_.count(gameId) > 0; }
+    // The latest review so far of a review under way (its marks as they come); held in memory
+    // only, and gone once the finished review is kept. Null when there is none.
+    const GameReview* soFarOf(const std::string& gameId) const;
 
-    // Told on every progress step and when a review is kept (with the game's id).
+    // Told on every progress step, every review so far and when a review is kept (with the
+    // game's id).
     using Listener = std::function<void(const std::string& gameId)>;
     void onChange(Listener listener) { listeners_.push_back(std::move(listener)); }
 
@@ -68,6 +72,7 @@ class ReviewKeeper {
     GameHistory& history_;
     ReviewWorker& worker_;
     std::map<std::string, std::pair<int, int>> progress_;
+    std::map<std::string, GameReview> soFar_;
     std::map<std::string, std::optional<ReviewSummary>> summaries_;
     std::vector<Listener> listeners_;
     // The worker may outlive the keeper: its late deliveries find this gone and drop.

@@ -89,9 +89,12 @@ ReviewShown GamesFeature::shownFor(const games::GameRecord& record) {
     }
     if (!reviews_) return shown;
     shown.progress = reviews_->progressOf(record.id);
-    if (!shown.progress) shown.review = reviews_->reviewOf(record.id);
+    if (!shown.progress)
+        shown.review = reviews_->reviewOf(record.id);
+    else if (const GameReview* soFar = reviews_->soFarOf(record.id))
+        shown.review = *soFar;  // the marks known so far, beside the progress
     shown.canRequest = !record.id.empty() && !shown.review && !shown.progress;
-    shown.canTry = true;
+    shown.canTry = !shown.progress;
     shown.inaccuracy = deps_.reviewWorker->options().thresholds.inaccuracy;
     return shown;
 }
@@ -138,15 +141,6 @@ void GamesFeature::reviewChanged(const std::string& id) {
 
 std::pair<QString, QColor> GamesFeature::rowNote(const games::GameRecord& r) {
     if (!reviews_ || r.id.empty()) return {};
-    if (const auto progress = reviews_->progressOf(r.id)) {
-        const int pct =
-            progress->second > 0 ? std::min(99, progress->first * 100 / progress->second) : 0;
-        return {
-            pct > 0 ? QStringLiteral("Reviewing… %1%").arg(pct) : QStringLiteral("Review waiting"),
-            style::palette::muted};
-    }
-    const auto summary = reviews_->summaryOf(r.id);
-    if (!summary) return {};
     auto counts = [](const SideSummary& s) {
         QString out;
         if (s.blunders) out += QStringLiteral(" %1??").arg(s.blunders);
@@ -154,12 +148,41 @@ std::pair<QString, QColor> GamesFeature::rowNote(const games::GameRecord& r) {
         if (s.inaccuracies) out += QStringLiteral(" %1?!").arg(s.inaccuracies);
         return out;
     };
+    auto worst = [](const SideSummary& s, QColor otherwise) {
+        return s.blunders   ? severityColour(Severity::Blunder)
+               : s.mistakes ? severityColour(Severity::Mistake)
+                            : otherwise;
+    };
     // Against the computer the player's own side; otherwise both.
-    if (r.mode == "ai") {
+    const bool ai = r.mode == "ai";
+    if (const auto progress = reviews_->progressOf(r.id)) {
+        const int pct =
+            progress->second > 0 ? std::min(99, progress->first * 100 / progress->second) : 0;
+        QString text =
+            pct > 0 ? QStringLiteral("Reviewing… %1%").arg(pct) : QStringLiteral("Review waiting");
+        QColor colour = style::palette::muted;
+        // The marks found so far beside it.
+        if (const GameReview* soFar = reviews_->soFarOf(r.id)) {
+            if (ai) {
+                const SideSummary& own = r.color == 1 ? soFar->black : soFar->white;
+                if (!counts(own).isEmpty()) text += QStringLiteral(" ·") + counts(own);
+                colour = worst(own, colour);
+            } else {
+                const QString white = counts(soFar->white);
+                const QString black = counts(soFar->black);
+                if (!white.isEmpty() || !black.isEmpty())
+                    text += QStringLiteral(" · W%1 · B%2")
+                                .arg(white.isEmpty() ? QStringLiteral(" –") : white,
+                                     black.isEmpty() ? QStringLiteral(" –") : black);
+            }
+        }
+        return {text, colour};
+    }
+    const auto summary = reviews_->summaryOf(r.id);
+    if (!summary) return {};
+    if (ai) {
         const SideSummary& own = r.color == 1 ? summary->black : summary->white;
-        const QColor colour = own.blunders   ? severityColour(Severity::Blunder)
-                              : own.mistakes ? severityColour(Severity::Mistake)
-                                             : style::palette::gold;
+        const QColor colour = worst(own, style::palette::gold);
         return {
             QStringLiteral("Accuracy %1%2").arg(int(std::lround(own.accuracy))).arg(counts(own)),
             colour};
@@ -195,6 +218,14 @@ void GamesFeature::addCommands(const AddGameCommand& add) {
         out["progress"] = progress ? json::array({progress->first, progress->second}) : json();
         const auto review = progress ? std::nullopt : reviews_->reviewOf(id);
         out["reviewed"] = review.has_value();
+        // The marks found so far of a review under way (from the first move scored).
+        if (const GameReview* soFar = progress ? reviews_->soFarOf(id) : nullptr) {
+            json marks = json::array();
+            for (std::size_t i = static_cast<std::size_t>(soFar->knownFrom);
+                 i < soFar->moves.size(); ++i)
+                marks.push_back(std::string(severityMark(soFar->moves[i].severity)));
+            out["soFar"] = {{"from", soFar->knownFrom}, {"marks", marks}};
+        }
         if (review) {
             auto side = [](const SideSummary& s) {
                 return json{{"accuracy", s.accuracy},

@@ -127,9 +127,12 @@ QColor severityColour(Severity s) {
 std::vector<std::optional<double>> graphPoints(const ReviewShown& shown, int plies) {
     std::vector<std::optional<double>> out(static_cast<std::size_t>(std::max(0, plies) + 1));
     if (shown.review && !shown.review->moves.empty()) {
+        // A review under way knows the plies from its first move scored on.
         const auto& moves = shown.review->moves;
-        out[0] = moves.front().winBefore;
-        for (std::size_t i = 0; i < moves.size() && i + 1 < out.size(); ++i)
+        const std::size_t from =
+            std::min(moves.size(), static_cast<std::size_t>(std::max(0, shown.review->knownFrom)));
+        if (from < moves.size() && from < out.size()) out[from] = moves[from].winBefore;
+        for (std::size_t i = from; i < moves.size() && i + 1 < out.size(); ++i)
             out[i + 1] = moves[i].winAfter;
         return out;
     }
@@ -316,7 +319,32 @@ void ReviewView::show(ReviewShown shown) {
     graph_->setPoints(std::move(points), std::move(marks));
     screen_.setMoveMarks(std::move(moveMarks));
 
-    if (review) {
+    const bool soFar = review && review->provisional;
+    if (soFar) {
+        // A review under way: the marks found so far, no accuracy yet.
+        std::vector<TextRun> runs;
+        runs.emplace_back(QStringLiteral("So far  "), true, style::palette::muted);
+        for (const auto& [name, s] :
+             {std::pair{"White", review->white}, {"Black", review->black}}) {
+            if (name[0] == 'B')
+                runs.emplace_back(QStringLiteral("  ·  "), false, style::palette::muted);
+            runs.emplace_back(QString::fromUtf8(name), true, style::palette::text);
+            const std::pair<int, Severity> counts[] = {{s.blunders, Severity::Blunder},
+                                                       {s.mistakes, Severity::Mistake},
+                                                       {s.inaccuracies, Severity::Inaccuracy}};
+            bool any = false;
+            for (const auto& [n, sev] : counts) {
+                if (n <= 0) continue;
+                any = true;
+                runs.emplace_back(
+                    QStringLiteral(" %1%2").arg(n).arg(qs(std::string(severityMark(sev)))), true,
+                    severityColour(sev));
+            }
+            if (!any) runs.emplace_back(QStringLiteral(" –"), true, style::palette::muted);
+        }
+        summary_->setRuns(std::move(runs));
+        summary_->show();
+    } else if (review) {
         auto side = [](const char* name, const SideSummary& s) {
             std::vector<TextRun> runs;
             runs.emplace_back(QString::fromUtf8(name), true, style::palette::text);
@@ -345,7 +373,7 @@ void ReviewView::show(ReviewShown shown) {
     } else {
         summary_->hide();
     }
-    progress_->setVisible(!review && shown_.progress.has_value());
+    progress_->setVisible((!review || soFar) && shown_.progress.has_value());
     if (shown_.progress)
         static_cast<ProgressBar*>(progress_)->setProgress(shown_.progress->first,
                                                           shown_.progress->second);
@@ -402,7 +430,9 @@ void ReviewView::act(const QString& action, const QString& argument) {
 void ReviewView::startTry() {
     const int ply = try_ == Try::None ? screen_.ply() : tryAt_;
     const GameReview* review = shown_.review ? &*shown_.review : nullptr;
-    if (!review || !hooks_.judge || ply < 1 || ply > static_cast<int>(review->moves.size())) return;
+    if (!review || review->provisional || !hooks_.judge || ply < 1 ||
+        ply > static_cast<int>(review->moves.size()))
+        return;
     tryAt_ = ply;
     try_ = Try::Picking;
     ++tryRound_;
@@ -477,7 +507,8 @@ void ReviewView::refreshTry() {
     const GameReview* review = shown_.review ? &*shown_.review : nullptr;
     const int ply = screen_.ply();
     const bool judgedMove =
-        review && ply >= 1 && ply <= static_cast<int>(review->moves.size()) &&
+        review && !review->provisional && ply >= 1 &&
+        ply <= static_cast<int>(review->moves.size()) &&
         review->moves[static_cast<std::size_t>(ply - 1)].severity != Severity::None;
     const bool offered = shown_.canTry && hooks_.judge && judgedMove;
     tryBox_->setVisible(offered || try_ != Try::None);
@@ -511,7 +542,9 @@ void ReviewView::plyChanged(int ply) {
     if (!screen_.trying()) try_ = Try::None;  // stepping through the game ends a try
     const GameReview* review = shown_.review ? &*shown_.review : nullptr;
     std::optional<std::pair<int, int>> arrow;
-    if (!review || ply < 1 || ply > static_cast<int>(review->moves.size())) {
+    // A review under way says nothing yet of the moves before its first one scored.
+    if (!review || ply < 1 || ply > static_cast<int>(review->moves.size()) ||
+        ply <= review->knownFrom) {
         verdictBox_->hide();
         screen_.setArrow(std::nullopt);
         refreshTry();  // lays out again: the words' room goes to the moves
@@ -548,7 +581,8 @@ void ReviewView::plyChanged(int ply) {
 nlohmann::json ReviewView::describe() const {
     nlohmann::json out;
     const GameReview* review = shown_.review ? &*shown_.review : nullptr;
-    out["reviewed"] = review != nullptr;
+    out["reviewed"] = review && !review->provisional;
+    out["soFar"] = review && review->provisional;  // the marks of a review under way
     out["progress"] = shown_.progress
                           ? nlohmann::json::array({shown_.progress->first, shown_.progress->second})
                           : nlohmann::json();
@@ -560,7 +594,7 @@ nlohmann::json ReviewView::describe() const {
     nlohmann::json marks = nlohmann::json::array();
     for (const MoveMark& m : screen_.moveMarks()) marks.push_back(m.text.toStdString());
     out["marks"] = marks;
-    if (review) {
+    if (review && !review->provisional) {
         auto side = [](const SideSummary& s) {
             return nlohmann::json{{"accuracy", s.accuracy},
                                   {"inaccuracies", s.inaccuracies},
@@ -571,6 +605,7 @@ nlohmann::json ReviewView::describe() const {
         out["black"] = side(review->black);
         out["keyMoments"] = review->keyMoments;
     }
+    out["summary"] = summary_->isVisibleTo(&screen_) ? summary_->text().toStdString() : "";
     out["verdict"] = verdictBox_->isVisibleTo(&screen_) ? verdict_->text().toStdString() : "";
     out["sentence"] = sentence_->isVisibleTo(&screen_) ? sentence_->text().toStdString() : "";
     out["line"] = line_->isVisibleTo(&screen_) ? line_->text().toStdString() : "";

@@ -74,6 +74,11 @@ struct GameReview {
     SideSummary black;
     std::vector<int> keyMoments;  // indices into moves of the biggest swings, in game order
     std::int64_t nodes = 0;       // searched in all
+    // A review still under way: only the moves from knownFrom on are scored and marked so far,
+    // by the first look alone (the rest of the review may change them); no words, better
+    // moves, accuracies or key moments yet. Never kept.
+    bool provisional = false;
+    int knownFrom = 0;
 };
 
 // The thresholds of the drop in Win% points.

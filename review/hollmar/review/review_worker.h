@@ -17,6 +17,8 @@ class ReviewWorker {
   public:
     using Done = std::function<void(const GameReview&)>;
     using Progress = std::function<void(int done, int total)>;
+    // The review so far (provisional, see GameReview), while it runs.
+    using SoFar = std::function<void(const GameReview&)>;
 
     struct Options {
         ReviewOptions review{};
@@ -32,8 +34,12 @@ class ReviewWorker {
     ReviewWorker& operator=(const ReviewWorker&) = delete;
 
     // Main thread. Reviews are done in the order asked; a key already waiting or under way
-    // is not queued twice. onDone and onProgress run on the main thread.
-    void enqueue(std::string key, ReviewInput input, Done onDone, Progress onProgress = {});
+    // is not queued twice. onDone, onProgress and onSoFar run on the main thread; the review
+    // so far comes at most every SO_FAR_GAP_MS and never while the last one is still on its
+    // way, and always before the finished review.
+    void enqueue(std::string key, ReviewInput input, Done onDone, Progress onProgress = {},
+                 SoFar onSoFar = {});
+    static constexpr int SO_FAR_GAP_MS = 250;
     // Drops a waiting review, or abandons the one under way, for this key.
     void cancel(const std::string& key);
     // Keys waiting or under way.

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "hollmar/engine/engine.h"
 #include "hollmar/review/review.h"
@@ -32,10 +33,20 @@ struct ReviewOptions {
     int secondLookFactor = 4;  // the deeper look's budget, times `nodes`
 };
 
+// What the first look, from the last position back, has found so far: every position from
+// `from` on searched, with its score (side to move's view) and the engine's move there, both
+// indexed by position (the entries before `from` are not filled yet).
+struct FirstLook {
+    int from = 0;
+    std::vector<int> scores;
+    std::vector<Move> best;
+};
+
 struct ReviewHooks {
     std::function<void()> onPoll;             // at every check inside a search; may block
     const std::atomic<bool>* stop = nullptr;  // raised: give up (review returns nothing)
     std::function<void(int done, int total)> onProgress;  // positions searched so far
+    std::function<void(const FirstLook&)> onFirstLook;    // after each position of the first look
 };
 
 class Reviewer {
