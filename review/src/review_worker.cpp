@@ -97,7 +97,7 @@ struct ReviewWorker::Shared {
                         return;  // no move yet
                     const auto now = std::chrono::steady_clock::now();
                     if (onItsWay->load() ||
-                        (last && now - *last < std::chrono::milliseconds(SO_FAR_GAP_MS)))
+                        (last && now - *last < std::chrono::milliseconds(options.soFarGapMs)))
                         return;
                     last = now;
                     onItsWay->store(true);

@@ -210,17 +210,19 @@ TEST_F(ReviewScreenTest, TryAgainTakesAMoveUnderTheThresholdAndTheEngineAnswersO
         EXPECT_FALSE(screen->trying());
         EXPECT_EQ(view.describe()["trying"], "");
     }
-    // An answer still to come when the player starts over stays off the board.
+    // An answer still to come when the player starts over stays off the board, even when
+    // the next move tried is judged before it would have come.
     screen->setPly(5);
-    ASSERT_TRUE(screen->press(QStringLiteral("retry")));
-    ASSERT_TRUE(screen->tryMove("b1c3"));
-    MoveReview result;
-    result.reply = "g8f6";
-    answer(result);
-    ASSERT_TRUE(screen->press(QStringLiteral("retry")));
+    for (const char* reply : {"g8f6", "d7d6"}) {
+        ASSERT_TRUE(screen->press(QStringLiteral("retry")));
+        ASSERT_TRUE(screen->tryMove("b1c3"));
+        MoveReview result;
+        result.reply = reply;
+        answer(result);
+    }
     scheduler.advance(PuzzleTimings::REPLY_PAUSE + 1000);
-    EXPECT_EQ(screen->findChild<ReviewView*>()->describe()["reply"], "");
-    EXPECT_EQ(screen->board().lastMove, 0u);
+    EXPECT_EQ(screen->findChild<ReviewView*>()->describe()["reply"], "d7d6");
+    EXPECT_EQ(Position::uci(screen->board().lastMove), "d7d6");
 }
 
 TEST_F(ReviewScreenTest, AReviewUnderWayShowsTheMarksFoundSoFarBesideItsProgress) {

@@ -71,9 +71,11 @@ TEST(ReviewWorker, DeliversOnTheMainThreadWhatADirectReviewFinds) {
     EXPECT_EQ(got->nodes, expected.nodes);
 }
 
-TEST(ReviewWorker, TheReviewSoFarComesWhileItRunsAndNeverAfterTheFinishedOne) {
+TEST(ReviewWorker, TheReviewSoFarComesBeforeTheFinishedOneAndNeverQueuesUp) {
     VirtualScheduler scheduler;
-    ReviewWorker worker(scheduler, options());
+    ReviewWorker::Options o = options();
+    o.soFarGapMs = 0;  // every position would send one, but for the one still on its way
+    ReviewWorker worker(scheduler, o);
     std::vector<GameReview> soFar;
     bool done = false;
     bool late = false;
@@ -83,18 +85,28 @@ TEST(ReviewWorker, TheReviewSoFarComesWhileItRunsAndNeverAfterTheFinishedOne) {
             late = late || done;
             soFar.push_back(r);
         });
-    pumpUntil(scheduler, [&] { return done; });
-    ASSERT_TRUE(done);
+    // The main thread runs nothing until the review is over: one review so far waits for it,
+    // the first, sent as soon as the last move was scored; then the finished one.
+    for (int i = 0; i < 6000 && (worker.pending() > 0 || scheduler.pending() < 2); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     scheduler.runUntilIdle();
+    ASSERT_TRUE(done);
     EXPECT_FALSE(late);
-    // The first comes as soon as the last move is scored; later ones reach further back.
+    ASSERT_EQ(soFar.size(), 1u);
+    EXPECT_TRUE(soFar[0].provisional);
+    EXPECT_EQ(soFar[0].knownFrom, 7);
+    EXPECT_EQ(soFar[0].moves.size(), GAME.moves.size());
+
+    // Run as they come, they reach further back each time.
+    soFar.clear();
+    done = false;
+    worker.enqueue(
+        "game-2", GAME, [&](const GameReview&) { done = true; }, {},
+        [&](const GameReview& r) { soFar.push_back(r); });
+    pumpUntil(scheduler, [&] { return done; });
     ASSERT_FALSE(soFar.empty());
-    EXPECT_EQ(soFar.front().knownFrom, 7);
-    for (std::size_t i = 0; i < soFar.size(); ++i) {
-        EXPECT_TRUE(soFar[i].provisional);
-        EXPECT_EQ(soFar[i].moves.size(), GAME.moves.size());
-        if (i > 0) EXPECT_LT(soFar[i].knownFrom, soFar[i - 1].knownFrom);
-    }
+    for (std::size_t i = 1; i < soFar.size(); ++i)
+        EXPECT_LT(soFar[i].knownFrom, soFar[i - 1].knownFrom);
 }
 
 TEST(ReviewWorker, WaitsWhileTheGamesEngineThinks) {

@@ -24,6 +24,7 @@ class ReviewWorker {
         ReviewOptions review{};
         std::shared_ptr<BusySignal> busy;  // the game's engine; may be empty
         bool lowPriority = true;           // lower the thread's priority
+        int soFarGapMs = 250;              // the least time between two reviews so far
     };
 
     // The scheduler must outlive the worker.
@@ -35,11 +36,10 @@ class ReviewWorker {
 
     // Main thread. Reviews are done in the order asked; a key already waiting or under way
     // is not queued twice. onDone, onProgress and onSoFar run on the main thread; the review
-    // so far comes at most every SO_FAR_GAP_MS and never while the last one is still on its
+    // so far comes at most every soFarGapMs and never while the last one is still on its
     // way, and always before the finished review.
     void enqueue(std::string key, ReviewInput input, Done onDone, Progress onProgress = {},
                  SoFar onSoFar = {});
-    static constexpr int SO_FAR_GAP_MS = 250;
     // Drops a waiting review, or abandons the one under way, for this key.
     void cancel(const std::string& key);
     // Keys waiting or under way.
