@@ -3,51 +3,11 @@
 #include <algorithm>
 
 #include "hollmar/review/win_chance.h"
+#include "judging.h"
 
 namespace hollmar {
 
-namespace {
-
-// A score seen from the position before: a mate one ply further away, the other side's view.
-int fromChild(int childScore) {
-    const int s = -childScore;
-    if (s > MATE_FOUND) return s - 1;
-    if (s < -MATE_FOUND) return s + 1;
-    return s;
-}
-
-bool mating(int score) {
-    return score > MATE_FOUND;
-}
-bool mated(int score) {
-    return score < -MATE_FOUND;
-}
-
-// How bad a move is from the mover's scores before and after it; mates are judged by where
-// the move leaves the score, a slower mate or a longer defence not at all.
-Severity severityOf(int before, int after, const ReviewOptions& o) {
-    const auto win = [&](int moverScore) { return whiteWinPercent(moverScore, o.winConstant); };
-    if (mated(after) && !mated(before)) {
-        if (!mating(before) && win(before) <= win(-WIN_CP_CLAMP) + 1e-9)
-            return Severity::Inaccuracy;
-        if (!mating(before) && win(before) < win(-700)) return Severity::Mistake;
-        return Severity::Blunder;
-    }
-    if (mating(before) && !mating(after)) {
-        if (win(after) >= win(WIN_CP_CLAMP) - 1e-9) return Severity::Inaccuracy;
-        if (win(after) >= win(700)) return Severity::Mistake;
-        return Severity::Blunder;
-    }
-    if ((mating(before) && mating(after)) || (mated(before) && mated(after))) return Severity::None;
-    const double drop = std::max(0.0, win(before) - win(after));
-    const Thresholds& t = o.thresholds;
-    if (drop >= t.blunder) return Severity::Blunder;
-    if (drop >= t.mistake) return Severity::Mistake;
-    if (drop >= t.inaccuracy) return Severity::Inaccuracy;
-    return Severity::None;
-}
-
-}  // namespace
+using judging::fromChild;
 
 GameReview provisionalReview(const ReviewInput& input, const FirstLook& look,
                              const ReviewOptions& o) {
@@ -103,14 +63,13 @@ GameReview provisionalReview(const ReviewInput& input, const FirstLook& look,
         r.after = whiteScore(i + 1);
         r.winBefore = whiteWinPercent(r.before, o.winConstant);
         r.winAfter = whiteWinPercent(r.after, o.winConstant);
-        r.drop = std::max(0.0, whiteWinPercent(value[i], o.winConstant) -
-                                   whiteWinPercent(-value[i + 1], o.winConstant));
+        r.drop = judging::dropOf(value[i], -value[i + 1], o.winConstant);
         r.accuracy = moveAccuracy(r.drop);
         if (i < input.bookPlies) {
             r.cls = MoveClass::Book;
             continue;
         }
-        r.severity = severityOf(value[i], -value[i + 1], o);
+        r.severity = judging::severityOf(value[i], -value[i + 1], o.thresholds, o.winConstant);
         r.cls = r.severity == Severity::Blunder      ? MoveClass::Blunder
                 : r.severity == Severity::Mistake    ? MoveClass::Mistake
                 : r.severity == Severity::Inaccuracy ? MoveClass::Inaccuracy

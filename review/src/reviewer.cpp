@@ -4,8 +4,11 @@
 #include <cmath>
 
 #include "hollmar/review/explain.h"
+#include "judging.h"
 
 namespace hollmar {
+
+using judging::fromChild;
 
 namespace {
 
@@ -17,21 +20,6 @@ constexpr double EXCELLENT_DROP = 2;
 constexpr double NEAR_THRESHOLD = 2.5;  // a drop this close to a threshold gets a deeper look
 constexpr int SIGN_MARGIN = 30;         // scores nearer 0 than this have no sign to disagree on
 constexpr int KEY_MOMENTS = 3;
-
-// A mate score seen from the position before: one ply further away, other side's view.
-int fromChild(int childScore) {
-    const int s = -childScore;
-    if (s > MATE_FOUND) return s - 1;
-    if (s < -MATE_FOUND) return s + 1;
-    return s;
-}
-
-bool mating(int score) {
-    return score > MATE_FOUND;
-}
-bool mated(int score) {
-    return score < -MATE_FOUND;
-}
 
 }  // namespace
 
@@ -204,31 +192,10 @@ std::optional<GameReview> Reviewer::review(const ReviewInput& input, const Revie
 
     const auto moverWin = [&](int moverScore) { return whiteWinPercent(moverScore, k); };
     const auto dropAt = [&](int i) {
-        return std::max(0.0, moverWin(game.value[i]) - moverWin(-game.value[i + 1]));
+        return judging::dropOf(game.value[i], -game.value[i + 1], k);
     };
     const auto severityAt = [&](int i) {
-        const int before = game.value[i];
-        const int after = -game.value[i + 1];
-        const Thresholds& t = o.thresholds;
-        // Mates are judged by where the move leaves the score.
-        if (mated(after) && !mated(before)) {
-            if (!mating(before) && moverWin(before) <= moverWin(-WIN_CP_CLAMP) + 1e-9)
-                return Severity::Inaccuracy;
-            if (!mating(before) && moverWin(before) < moverWin(-700)) return Severity::Mistake;
-            return Severity::Blunder;
-        }
-        if (mating(before) && !mating(after)) {
-            if (moverWin(after) >= moverWin(WIN_CP_CLAMP) - 1e-9) return Severity::Inaccuracy;
-            if (moverWin(after) >= moverWin(700)) return Severity::Mistake;
-            return Severity::Blunder;
-        }
-        if ((mating(before) && mating(after)) || (mated(before) && mated(after)))
-            return Severity::None;  // a slower mate, or a longer defence
-        const double drop = dropAt(i);
-        if (drop >= t.blunder) return Severity::Blunder;
-        if (drop >= t.mistake) return Severity::Mistake;
-        if (drop >= t.inaccuracy) return Severity::Inaccuracy;
-        return Severity::None;
+        return judging::severityOf(game.value[i], -game.value[i + 1], o.thresholds, k);
     };
 
     reconcile();
