@@ -9,7 +9,9 @@ tools/review/data/reference.tsv, so a rerun searches only positions it has not s
 review: `hollmar-review review` at each node budget asked for.
 
 Prints, per node budget (and per step with --steps): the moves called a mistake or a
-blunder by each, precision and recall, and the processor time of our review.
+blunder by each, precision and recall, how far apart the two put the positions (rms: the
+root mean square of the difference of white's Win%, each review on its own curve), and the
+processor time of our review. --shallower compares stockfish at lower depths the same way.
 stockfish is a development tool for this measurement only; the game never needs it.
 
     python3 tools/review/review_quality.py [--tool build/tools/review/hollmar-review]
@@ -30,6 +32,7 @@ GAMES = os.path.join(DATA, "quality_games.tsv")
 REFERENCE = os.path.join(DATA, "reference.tsv")
 STOCKFISH = "/usr/games/stockfish"
 PUBLISHED = 0.00368208
+OURS = 0.005157  # OUR_WIN_CONSTANT in review/hollmar/review/win_chance.h
 START = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"
 
 # Who plays whom: levels (0-7) and stockfish at a skill level ("sf<skill>").
@@ -245,17 +248,30 @@ def ours(tool, games_path, args):
         return [json.loads(line) for line in f if line.strip()]
 
 
-def compare(ref_sev, our_reviews):
+def white_cp(score, white_to_move):
+    """A reference score (side to move's) as white's centipawns, a mate as +-1000."""
+    kind, value = score
+    cp = (1000 if value > 0 else -1000) if kind == "mate" else value
+    return cp if white_to_move else -cp
+
+
+def compare(ref_sev, our_reviews, ref_scores, k=OURS):
+    """Marks of our review against the reference's, and how far apart the two put each
+    position (root mean square of the difference of white's Win%, each on its own curve)."""
     tp = fp = fn = lenient_p = lenient_r = ours_n = ref_n = 0
     cpu = wall = 0.0
     plies = 0
-    for sev, review in zip(ref_sev, our_reviews):
+    square = positions = 0
+    for sev, review, scores in zip(ref_sev, our_reviews, ref_scores):
         if sev is None:
             continue
         cpu += review["cpuSeconds"]
         wall += review["seconds"]
         plies += len(review["moves"])
         for i, m in enumerate(review["moves"]):
+            diff = win(max(-1000, min(1000, m["before"])), k) - win(white_cp(scores[i], i % 2 == 0))
+            square += diff * diff
+            positions += 1
             our = {0: 0, 6: 1, 2: 2, 4: 3}[m["nag"]]
             if our >= 2:
                 ours_n += 1
@@ -273,13 +289,36 @@ def compare(ref_sev, our_reviews):
     recall = tp / (tp + fn) if tp + fn else 1.0
     return {"precision": precision, "recall": recall, "ours": ours_n, "ref": ref_n, "both": tp,
             "lenientP": lenient_p, "lenientR": lenient_r, "cpu": cpu, "wall": wall,
-            "plies": plies}
+            "plies": plies, "rms": math.sqrt(square / positions) if positions else 0}
+
+
+def shallower(games, ref_sev, ref_scores, depth):
+    """Stockfish itself at a lower depth judged as the reference is, against the reference:
+    what agreement an engine far stronger than ours reaches."""
+    low = reference_scores(games, depth)
+    tp = fp = fn = lenient_p = lenient_r = square = positions = 0
+    for g, sev, scores, other in zip(games, ref_sev, ref_scores, low):
+        if sev is None:
+            continue
+        for i in range(len(g["moves"])):
+            diff = win(white_cp(other[i], i % 2 == 0)) - win(white_cp(scores[i], i % 2 == 0))
+            square += diff * diff
+            positions += 1
+            mine = judged(other[i], other[i + 1])
+            lenient_p += mine >= 2 and sev[i] >= 1
+            lenient_r += sev[i] >= 2 and mine >= 1
+            tp += mine >= 2 and sev[i] >= 2
+            fp += mine >= 2 and sev[i] < 2
+            fn += mine < 2 and sev[i] >= 2
+    return {"precision": tp / max(1, tp + fp), "recall": tp / max(1, tp + fn), "ours": tp + fp,
+            "ref": tp + fn, "both": tp, "lenientP": lenient_p, "lenientR": lenient_r, "cpu": 0,
+            "wall": 0, "plies": 0, "rms": math.sqrt(square / positions) if positions else 0}
 
 
 def report(name, c):
-    print("%-34s %5d %5d %5d %9.2f %7.2f   %3d/%-3d %3d/%-3d %8.1f %9.2f" % (
+    print("%-34s %5d %5d %5d %9.2f %7.2f   %3d/%-3d %3d/%-3d %5.1f %8.1f %9.2f" % (
         name, c["ours"], c["ref"], c["both"], c["precision"], c["recall"],
-        c["lenientP"], c["ours"], c["lenientR"], c["ref"], c["cpu"],
+        c["lenientP"], c["ours"], c["lenientR"], c["ref"], c["rms"], c["cpu"],
         80 * c["cpu"] / max(1, c["plies"])))
     sys.stdout.flush()
 
@@ -299,6 +338,8 @@ def main():
                         help="search nothing: compare on the games the reference has whole")
     parser.add_argument("--ours-only", type=int, default=0, help="run our review at this budget")
     parser.add_argument("--flags", default="", help="with --ours-only: review flags, comma separated")
+    parser.add_argument("--shallower", default="",
+                        help="stockfish depths (comma separated) compared with the reference too")
     parser.add_argument("--max-plies", type=int, default=80,
                         help="plies of each game compared (0: all)")
     a = parser.parse_args()
@@ -329,16 +370,19 @@ def main():
                      a.depth))
     if a.reference_only:
         return
-    print("%-34s %5s %5s %5s %9s %7s   %-7s %-7s %8s %9s" % (
-        "our review", "ours", "ref", "both", "precision", "recall", "lenP", "lenR", "cpu s",
-        "s/80ply"))
+    print("%-34s %5s %5s %5s %9s %7s   %-7s %-7s %5s %8s %9s" % (
+        "our review", "ours", "ref", "both", "precision", "recall", "lenP", "lenR", "rms",
+        "cpu s", "s/80ply"))
     for budget in [int(b) for b in a.budgets.split(",") if b]:
-        report("nodes %d" % budget, compare(ref_sev, ours(a.tool, a.games, ["--nodes", str(budget)])))
+        report("nodes %d" % budget, compare(ref_sev, ours(a.tool, a.games, ["--nodes", str(budget)]), ref))
     if a.runs:
         # Whatever runs of our review are kept, by their flags.
         for run in a.runs.split(";"):
             flags = [f for f in run.split(",") if f]
-            report(" ".join(flags)[:34], compare(ref_sev, ours(a.tool, a.games, flags)))
+            report(" ".join(flags)[:34], compare(ref_sev, ours(a.tool, a.games, flags), ref,
+                                  PUBLISHED if "--published" in flags else OURS))
+    for depth in [int(d) for d in a.shallower.split(",") if d]:
+        report("stockfish depth %d" % depth, shallower(games, ref_sev, ref, depth))
     if a.steps:
         n = ["--nodes", str(a.steps)]
         steps = [
@@ -350,7 +394,8 @@ def main():
             ("+ only moves (all steps)", []),
         ]
         for name, flags in steps:
-            report(name, compare(ref_sev, ours(a.tool, a.games, n + flags)))
+            report(name, compare(ref_sev, ours(a.tool, a.games, n + flags), ref,
+                                  PUBLISHED if "--published" in flags else OURS))
 
 
 if __name__ == "__main__":
