@@ -315,6 +315,25 @@ def shallower(games, ref_sev, ref_scores, depth):
             "wall": 0, "plies": 0, "rms": math.sqrt(square / positions) if positions else 0}
 
 
+def rejudged(ref_sev, our_reviews, ref_scores, k):
+    """Our review's scores judged again on the curve with constant k (marks at mates kept):
+    what another constant would have made of the same searches."""
+    copies = []
+    for review in our_reviews:
+        moves = []
+        for i, m in enumerate(review["moves"]):
+            m = dict(m)
+            before, after = m["before"], m["after"]
+            if i % 2:
+                before, after = -before, -after
+            if max(abs(before), abs(after)) < 29000 and m["nag"] in (0, 6, 2, 4):
+                drop = win(max(-1000, min(1000, before)), k) - win(max(-1000, min(1000, after)), k)
+                m["nag"] = 4 if drop >= 15 else 2 if drop >= 10 else 6 if drop >= 5 else 0
+            moves.append(m)
+        copies.append(dict(review, moves=moves))
+    return compare(ref_sev, copies, ref_scores, k)
+
+
 def report(name, c):
     print("%-34s %5d %5d %5d %9.2f %7.2f   %3d/%-3d %3d/%-3d %5.1f %8.1f %9.2f" % (
         name, c["ours"], c["ref"], c["both"], c["precision"], c["recall"],
@@ -340,6 +359,8 @@ def main():
     parser.add_argument("--flags", default="", help="with --ours-only: review flags, comma separated")
     parser.add_argument("--shallower", default="",
                         help="stockfish depths (comma separated) compared with the reference too")
+    parser.add_argument("--constants", default="",
+                        help="with --budgets: the first budget's review judged again on these curves")
     parser.add_argument("--max-plies", type=int, default=80,
                         help="plies of each game compared (0: all)")
     a = parser.parse_args()
@@ -381,6 +402,10 @@ def main():
             flags = [f for f in run.split(",") if f]
             report(" ".join(flags)[:34], compare(ref_sev, ours(a.tool, a.games, flags), ref,
                                   PUBLISHED if "--published" in flags else OURS))
+    budgets = [int(b) for b in a.budgets.split(",") if b]
+    for k in [float(c) for c in a.constants.split(",") if c and budgets]:
+        report("nodes %d, curve %g" % (budgets[0], k),
+               rejudged(ref_sev, ours(a.tool, a.games, ["--nodes", str(budgets[0])]), ref, k))
     for depth in [int(d) for d in a.shallower.split(",") if d]:
         report("stockfish depth %d" % depth, shallower(games, ref_sev, ref, depth))
     if a.steps:
