@@ -22,6 +22,16 @@ inline int fromChild(int childScore) {
     return s;
 }
 
+// A move that is not the engine's own but drops less than this is "excellent", else "good".
+inline constexpr double EXCELLENT_DROP = 2;
+
+// A judged move counted in its side's summary.
+inline void count(SideSummary& side, Severity s) {
+    side.inaccuracies += s == Severity::Inaccuracy;
+    side.mistakes += s == Severity::Mistake;
+    side.blunders += s == Severity::Blunder;
+}
+
 // The mover's Win% lost by a move, from the mover's scores before and after it.
 inline double dropOf(int before, int after, double constant) {
     return std::max(0.0, whiteWinPercent(before, constant) - whiteWinPercent(after, constant));

@@ -74,12 +74,9 @@ GameReview provisionalReview(const ReviewInput& input, const FirstLook& look,
                 : r.severity == Severity::Mistake    ? MoveClass::Mistake
                 : r.severity == Severity::Inaccuracy ? MoveClass::Inaccuracy
                 : best[i] == m                       ? MoveClass::Best
-                : r.drop < 2                         ? MoveClass::Excellent
+                : r.drop < judging::EXCELLENT_DROP   ? MoveClass::Excellent
                                                      : MoveClass::Good;
-        SideSummary& side = r.white ? review.white : review.black;
-        side.inaccuracies += r.severity == Severity::Inaccuracy;
-        side.mistakes += r.severity == Severity::Mistake;
-        side.blunders += r.severity == Severity::Blunder;
+        judging::count(r.white ? review.white : review.black, r.severity);
     }
     return review;
 }

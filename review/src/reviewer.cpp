@@ -16,7 +16,6 @@ constexpr int LINE_PLIES = 12;        // longest line kept from the table
 constexpr int SAN_LINE_PLIES = 8;     // longest better line shown
 constexpr int CAPTURE_EXTENSION = 4;  // plies added to a line that ends in a capture
 constexpr std::int64_t CAPTURE_NODES = 3'000;
-constexpr double EXCELLENT_DROP = 2;
 constexpr double NEAR_THRESHOLD = 2.5;  // a drop this close to a threshold gets a deeper look
 constexpr int SIGN_MARGIN = 30;         // scores nearer 0 than this have no sign to disagree on
 constexpr int KEY_MOMENTS = 3;
@@ -303,7 +302,7 @@ std::optional<GameReview> Reviewer::review(const ReviewInput& input, const Revie
         } else if (isBest) {
             r.cls = MoveClass::Best;
         } else {
-            r.cls = r.drop < EXCELLENT_DROP ? MoveClass::Excellent : MoveClass::Good;
+            r.cls = r.drop < judging::EXCELLENT_DROP ? MoveClass::Excellent : MoveClass::Good;
         }
 
         if (!isBest && game.best[i]) {
@@ -372,12 +371,8 @@ std::optional<GameReview> Reviewer::review(const ReviewInput& input, const Revie
     const SideAccuracies accuracy = gameAccuracy(whiteWin, game.start.side == WHITE);
     review.white.accuracy = accuracy.white;
     review.black.accuracy = accuracy.black;
-    for (const MoveReview& r : review.moves) {
-        SideSummary& s = r.white ? review.white : review.black;
-        s.inaccuracies += r.severity == Severity::Inaccuracy;
-        s.mistakes += r.severity == Severity::Mistake;
-        s.blunders += r.severity == Severity::Blunder;
-    }
+    for (const MoveReview& r : review.moves)
+        judging::count(r.white ? review.white : review.black, r.severity);
 
     // Key moments: the biggest swings of the graph.
     std::vector<int> order(n);
