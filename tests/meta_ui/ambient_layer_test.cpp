@@ -261,12 +261,23 @@ TEST(Ambient, FrameStepMovesDrawsAndReplaces) {
 TEST(Ambient, PaintsItsSpritesOverTheWindow) {
     Rig rig(400, 300);
     rig.blackWindow();
-    rig.layer->set("snow", MotifPalette::winter(), true);  // k = floor(0.5 x 2): the second
+    // The first particle alone at (100, 75), the rest together at the centre; k =
+    // floor(0.5 x 2): the second sprite for all.
+    *rig.random.values = {0.5, 0.25, 0.25};
+    rig.layer->set("snow", MotifPalette::winter(), true);
     rig.clock.advance(20);
     const QImage shot = rig.window->grab().toImage();
-    const QPointF c = rig.layer->drawn()[0].centre;
-    // The gold second colour at 80 % over black.
-    EXPECT_TRUE(near(shot.pixelColor(c.toPoint()), QColor(179, 130, 30), 20));
+    const QPoint c = rig.layer->drawn()[0].centre.toPoint();
+    ASSERT_LT((c - QPoint(100, 75)).manhattanLength(), 3);
+    // Where the arms cross: the gold second colour at 80 % over black.
+    int brightest = 0;
+    QColor seen;
+    for (int dy = -2; dy <= 2; ++dy)
+        for (int dx = -2; dx <= 2; ++dx) {
+            const QColor k = shot.pixelColor(c + QPoint(dx, dy));
+            if (k.red() > brightest) brightest = k.red(), seen = k;
+        }
+    EXPECT_TRUE(near(seen, QColor(179, 130, 30), 12)) << seen.name().toStdString();
     EXPECT_EQ(shot.pixelColor(5, 5), QColor(Qt::black));
 }
 
@@ -304,6 +315,52 @@ TEST(Ambient, FramesLeaveNoTrails) {
     const QImage cleared = shows();
     EXPECT_NE(cleared.pixel(200, 150), drawn.pixel(200, 150));
     EXPECT_EQ(cleared, rig.window->grab().toImage().convertToFormat(QImage::Format_RGB32));
+}
+
+// A particle is drawn on whole pixels from a look made for its turn: a frame that changes
+// no particle's pixels repaints nothing, and one that does repaints only around the
+// particles it changed.
+TEST(Ambient, FramesRepaintOnlyWhatChangedAPixel) {
+    Rig rig(400, 300);
+    rig.blackWindow();
+    for (int i = 0; i < 60; ++i) rig.random.values->push_back(std::fmod(i * 0.618034, 1.0));
+    rig.layer->set("snow", MotifPalette::winter());
+    rig.clock.advance(17);
+    QTest::qWait(8);
+    struct PaintCount : QObject {
+        int paints = 0;
+        QRegion region;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::Paint) {
+                ++paints;
+                region += static_cast<QPaintEvent*>(e)->region();
+            }
+            return false;
+        }
+    } count;
+    rig.layer->installEventFilter(&count);
+
+    const double t = rig.clock.now();
+    rig.layer->frame(t);
+    QTest::qWait(8);
+    count.paints = 0;
+    count.region = QRegion();
+    rig.layer->frame(t);  // no time passed: nothing moved
+    QTest::qWait(8);
+    EXPECT_EQ(count.paints, 0);
+
+    // Particle 0 alone moves four pixels down.
+    const QPointF c0 = rig.layer->drawn()[0].centre;
+    auto& ps = const_cast<std::vector<AmbientLayer::Particle>&>(rig.layer->particles());
+    for (auto& q : ps) q.vx = q.vy = q.vr = 0, q.ph = -0.05;  // no sway in the next step
+    ps[0].vy = 4 / 0.05;
+    rig.layer->frame(t + 1000);  // a stalled frame: 0.05 s
+    QTest::qWait(8);
+    EXPECT_GE(count.paints, 1);
+    const QRect moved = count.region.boundingRect();
+    EXPECT_TRUE(moved.contains(c0.toPoint())) << "its old place";
+    EXPECT_TRUE(moved.contains((c0 + QPointF(0, 4)).toPoint())) << "its new place";
+    EXPECT_LT(moved.width() * moved.height(), 40 * 40) << "nothing else";
 }
 
 TEST(Ambient, HiddenWindowRunsNoFramesAndResumesWhereItStopped) {

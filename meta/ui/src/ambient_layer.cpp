@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 
+
 namespace hollmar::metaui {
 namespace {
 
@@ -98,6 +99,8 @@ void AmbientLayer::set(const QString& kind, const MotifPalette& palette, bool go
     update(drawnRegion());
     drawn_.clear();
     shown_.clear();
+    shownLook_.clear();
+    looks_.clear();
     sprites_.clear();
     held_.reset();
     if (!reduceKnown_ && kind_ != "none") {
@@ -199,6 +202,7 @@ void AmbientLayer::size(int width, int height) {
     // A resized surface starts empty; the next frame draws it again.
     drawn_.clear();
     shown_.clear();
+    shownLook_.clear();
     update();
 }
 
@@ -235,13 +239,6 @@ void AmbientLayer::windowShown() {
 
 namespace {
 
-// The pixels a sprite can touch: a turned square reaches at most r * sqrt 2 from its
-// centre; 2 px more for smoothing.
-QRect reachOf(QPointF centre, double r) {
-    const double reach = r * 1.415 + 2;
-    return QRectF(centre.x() - reach, centre.y() - reach, 2 * reach, 2 * reach).toAlignedRect();
-}
-
 // The union of many rectangles, merged in pairs: adding them one at a time to a growing
 // region costs the square of their number.
 QRegion unite(const std::vector<QRect>& rects) {
@@ -259,22 +256,57 @@ QRegion unite(const std::vector<QRect>& rects) {
 
 }  // namespace
 
+const QImage& AmbientLayer::lookOf(std::size_t i, double angle, double opacity, double dpr) {
+    const Particle& q = ps_[i];
+    Look& l = looks_[i];
+    // A motif's tips lie about r from its centre: turning by `step` moves them half a
+    // device pixel.
+    const double step = 0.5 / std::max(1.0, q.r * dpr);
+    const long long turn = std::llround(angle / step);
+    if (!l.image.isNull() && l.turn == turn && l.step == step && l.dpr == dpr) return l.image;
+    // Room for the turned square and a pixel of smoothing on every side.
+    const int side = int(std::ceil(2 * (q.r * 1.415 + 1) * dpr));
+    QImage img(side, side, QImage::Format_ARGB32_Premultiplied);
+    img.setDevicePixelRatio(dpr);
+    img.fill(Qt::transparent);
+    if (q.k >= 0 && q.k < int(sprites_.size())) {
+        QPainter g(&img);
+        g.setRenderHint(QPainter::SmoothPixmapTransform);
+        QTransform turned;
+        turned.translate(side / (2 * dpr), side / (2 * dpr));
+        turned.rotateRadians(double(turn) * step);
+        g.setWorldTransform(turned);
+        g.setOpacity(opacity);
+        g.drawImage(QRectF(-q.r, -q.r, 2 * q.r, 2 * q.r), sprites_[std::size_t(q.k)]);
+    }
+    l = Look{std::move(img), turn, step, dpr};
+    return l.image;
+}
+
 void AmbientLayer::frame(double t) {
     const double dt = std::clamp((t - last_) / 1000, 0.0, MAX_STEP_S);
     last_ = t;
     if (windowHidden()) return;
     ++frames_;
-    // What to repaint: each particle's old place and its new one, as one rectangle while
-    // they overlap (a particle moves a pixel or so a frame).
+    // Each particle is drawn from its ready look on whole device pixels, so it changes on
+    // screen only when it has moved a device pixel or turned far enough for a new look;
+    // at snow's speeds that is every second or third frame. What to repaint: each changed
+    // particle's old place and its new one, as one rectangle while they overlap.
+    const double dpr = devicePixelRatioF();
+    const std::size_t n = ps_.size();
     std::vector<QRect> dirty;
-    dirty.reserve(2 * ps_.size());
+    dirty.reserve(2 * n);
     std::vector<QRect> before = std::move(shown_);
-    before.resize(ps_.size());
-    shown_.assign(ps_.size(), QRect());
+    std::vector<qint64> beforeLook = std::move(shownLook_);
+    before.resize(n);
+    beforeLook.resize(n);
+    shown_.assign(n, QRect());
+    shownLook_.assign(n, 0);
+    looks_.resize(n);
     drawn_.clear();
     const bool swing = swinging(kind_);
     const double opacity = kind_ == "sunbeams" ? 0.22 : kind_ == "lanterns" ? 0.75 : 0.8;
-    for (std::size_t i = 0; i < ps_.size(); ++i) {
+    for (std::size_t i = 0; i < n; ++i) {
         Particle& q = ps_[i];
         q.ph += dt;
         q.x += (q.vx + 12 * std::sin(1.3 * q.ph)) * dt;
@@ -283,13 +315,19 @@ void AmbientLayer::frame(double t) {
         const QRect& was = before[i];
         if (q.y > H_ + 30 || q.y < -40 || q.x < -40 || q.x > W_ + 40) {
             q = spawn(false);
+            looks_[i] = Look{};
             if (!was.isNull()) dirty.push_back(was);
             continue;
         }
-        drawn_.push_back(
-            {q.k, QPointF(q.x, q.y), q.r, swing ? std::sin(q.ph) * 0.2 : q.rot, opacity});
-        const QRect now = reachOf(QPointF(q.x, q.y), q.r);
+        const double angle = swing ? std::sin(q.ph) * 0.2 : q.rot;
+        const QImage& look = lookOf(i, angle, opacity, dpr);
+        const double half = look.width() / 2.0;  // device pixels
+        const QPointF at(std::round(q.x * dpr - half) / dpr, std::round(q.y * dpr - half) / dpr);
+        drawn_.push_back({q.k, QPointF(q.x, q.y), q.r, angle, opacity, look, at});
+        const QRect now = QRectF(at, look.deviceIndependentSize()).toAlignedRect();
         shown_[i] = now;
+        shownLook_[i] = look.cacheKey();
+        if (now == was && shownLook_[i] == beforeLook[i]) continue;  // the same pixels
         if (was.intersects(now)) {
             dirty.push_back(was.united(now));
         } else {
@@ -297,35 +335,69 @@ void AmbientLayer::frame(double t) {
             dirty.push_back(now);
         }
     }
-    update(unite(dirty));
+    if (!dirty.empty()) update(unite(dirty));
 }
 
 QRegion AmbientLayer::drawnRegion() const {
-    std::vector<QRect> rects;
-    rects.reserve(drawn_.size());
-    for (const Drawn& d : drawn_) rects.push_back(reachOf(d.centre, d.r));
-    return unite(rects);
+    return unite(shown_);
 }
 
 void AmbientLayer::paintParticles(QPainter& p) const {
+    paintParticles(p, QRegion());
+}
+
+void AmbientLayer::paintParticles(QPainter& p, const QRegion& only) const {
     p.save();
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    // The looks fit a painter that maps the layer's pixels to whole device pixels at their
+    // density: the window's own, and a picture of the same density.
+    const QTransform device = p.deviceTransform();
+    auto whole = [](double v) { return std::abs(v - std::round(v)) < 1e-6; };
+    auto fits = [&](const QImage& look) {
+        const double dpr = look.devicePixelRatio();
+        return !look.isNull() && device.type() <= QTransform::TxScale &&
+               std::abs(device.m11() - dpr) < 1e-9 && std::abs(device.m22() - dpr) < 1e-9 &&
+               whole(device.dx()) && whole(device.dy());
+    };
     const QTransform base = p.worldTransform();
+    bool turned = false;  // the painter left turned and faded by a sprite drawn the slow way
+    p.setOpacity(1);      // a look carries its own
     for (const Drawn& d : drawn_) {
+        const bool ready = fits(d.look);
+        if (!only.isEmpty()) {
+            // A turned square reaches at most r * sqrt 2 from its centre; 2 px more for
+            // smoothing.
+            const double reach = d.r * 1.415 + 2;
+            const QRectF bounds = ready ? QRectF(d.at, d.look.deviceIndependentSize())
+                                        : QRectF(d.centre.x() - reach, d.centre.y() - reach,
+                                                 2 * reach, 2 * reach);
+            if (!only.intersects(bounds.toAlignedRect())) continue;
+        }
+        if (ready) {
+            if (turned) {
+                p.setWorldTransform(base);
+                p.setOpacity(1);
+                turned = false;
+            }
+            p.drawImage(d.at, d.look);
+            continue;
+        }
         if (d.k < 0 || d.k >= int(sprites_.size())) continue;
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
         QTransform t = base;
         t.translate(d.centre.x(), d.centre.y());
         t.rotateRadians(d.angle);
         p.setWorldTransform(t);
         p.setOpacity(d.opacity);
-        p.drawImage(QRectF(-d.r, -d.r, 2 * d.r, 2 * d.r), sprites_[d.k]);
+        p.drawImage(QRectF(-d.r, -d.r, 2 * d.r, 2 * d.r), sprites_[std::size_t(d.k)]);
+        turned = true;
     }
     p.restore();  // opacity back to 1
 }
 
-void AmbientLayer::paintEvent(QPaintEvent*) {
+void AmbientLayer::paintEvent(QPaintEvent* event) {
     QPainter p(this);
-    paintParticles(p);
+    // A frame repaints only around the particles that changed: the others stay as drawn.
+    paintParticles(p, event->region());
 }
 
 bool AmbientLayer::eventFilter(QObject* watched, QEvent* event) {
@@ -356,3 +428,4 @@ bool AmbientLayer::eventFilter(QObject* watched, QEvent* event) {
 }
 
 }  // namespace hollmar::metaui
+

@@ -36,6 +36,10 @@ class AmbientLayer final : public QWidget {
         double r;
         double angle;  // radians
         double opacity;
+        // The sprite already scaled, turned and faded at the layer's pixel density, and
+        // where its top-left corner goes, on a whole device pixel.
+        QImage look;
+        QPointF at;
     };
 
     static constexpr int MAX_PARTICLES = 46;
@@ -71,13 +75,16 @@ class AmbientLayer final : public QWidget {
     // How many particles an effect of `kind` gets in a W x H window.
     static int particleCount(const QString& kind, double width, double height);
 
-    // Draws the last frame step's sprites (what paintEvent shows).
+    // Draws the last frame step's sprites (what paintEvent shows): the ready looks where
+    // the painter maps to the layer's pixels, the sprites scaled and turned otherwise.
     void paintParticles(QPainter& p) const;
+    // The same for only the particles that reach into `only` (all when it is empty).
+    void paintParticles(QPainter& p, const QRegion& only) const;
     // Frame steps run so far (for tests and benchmarks).
     quint64 frames() const { return frames_; }
 
   protected:
-    void paintEvent(QPaintEvent*) override;
+    void paintEvent(QPaintEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
@@ -89,6 +96,9 @@ class AmbientLayer final : public QWidget {
     void windowShown();
     QRegion drawnRegion() const;
     double frameMs() const;
+    // The look of particle i at `angle`, made again only when the turn has moved the
+    // sprite's tips by half a device pixel or more since it was last made.
+    const QImage& lookOf(std::size_t i, double angle, double opacity, double dpr);
 
     Scheduler& scheduler_;
     RandomSource random_;
@@ -106,6 +116,15 @@ class AmbientLayer final : public QWidget {
     std::vector<QImage> sprites_;
     std::vector<Drawn> drawn_;
     std::vector<QRect> shown_;  // by particle: where it was drawn last (null: not drawn)
+    // By particle: its look, the turn it was made at (in steps of `step`) and the density.
+    struct Look {
+        QImage image;
+        long long turn = 0;
+        double step = 0;
+        double dpr = 0;
+    };
+    std::vector<Look> looks_;
+    std::vector<qint64> shownLook_;  // by particle: the cache key of the look drawn last
     double last_ = 0;
     Scheduler::TaskId raf_ = 0;
     double W_ = 0, H_ = 0;
