@@ -201,34 +201,17 @@ void Button::paintEvent(QPaintEvent*) {
     const double offset = pressOffset();
     const double ledge = ledgeDepth();
     // Kept between paints: the menu's buttons repaint under the particles many times a
-    // second, and a label with a halo is dear to draw.
-    auto colour = [](const QColor& c) {
-        return c.isValid() ? QString::number(c.rgba64()) : QStringLiteral("-");
-    };
-    const QString key = QStringList{label_,
-                                    second_,
-                                    QString::number(image_.cacheKey()),
-                                    QString::number(imageSize_.width()),
-                                    QString::number(imageSize_.height()),
-                                    QString::number(halo_),
-                                    QString::number(offset),
-                                    QString::number(ledge),
-                                    kit().font(look_.labelPx, true).key(),
-                                    kit().font(look_.secondPx, false).key(),
-                                    colour(look_.label),
-                                    colour(look_.fillTop),
-                                    colour(look_.fillBottom),
-                                    colour(look_.border),
-                                    colour(look_.ledge),
-                                    colour(look_.highlight),
-                                    QString::number(look_.radius),
-                                    QString::number(look_.minHeight),
-                                    QString::number(look_.padV),
-                                    QString::number(look_.padH),
-                                    QString::number(look_.secondOpacity)}
-                            .join(QLatin1Char('|'));
+    // second, and a label with a halo is dear to draw. A font is its face and its size.
+    const Fonts& fonts = kit().fonts();
+    PictureKey key;
+    key << label_ << second_ << image_.cacheKey() << imageSize_.width() << imageSize_.height()
+        << qint64(halo_) << offset << ledge << fonts.bold().family << qint64(fonts.bold().weight)
+        << look_.labelPx << fonts.regular().family << qint64(fonts.regular().weight)
+        << look_.secondPx << look_.label << look_.fillTop << look_.fillBottom << look_.border
+        << look_.ledge << look_.highlight << look_.radius << look_.minHeight << look_.padV
+        << look_.padH << look_.secondOpacity;
     picture_.draw(
-        p, size(), devicePixelRatioF(), key, opacity(),
+        p, size(), devicePixelRatioF(), key.text(), opacity(),
         [&](QPainter& q) {
             q.setRenderHint(QPainter::Antialiasing);
             paintBody(q, offset, ledge);

@@ -5,6 +5,7 @@
 #include <QPointF>
 #include <QString>
 #include <cmath>
+#include <cstring>
 
 class QPainter;
 class QRegion;
@@ -81,6 +82,35 @@ void drawInRegion(QPainter& p, const QRegion& region, QPointF at, const QImage& 
 // What the painter is painting now (a paint event's region), in its logical coordinates;
 // empty when it is not known (then everything may be painted).
 QRegion paintedRegion(const QPainter& p);
+
+// A kept picture's key, built cheaply: a widget under moving particles builds its key on
+// every repaint. Texts go in whole, each closed by a code unit no text uses; numbers and
+// colours go in as their bits rather than as decimal text.
+class PictureKey {
+  public:
+    PictureKey& operator<<(const QString& text) {
+        key_ += text;
+        key_ += QChar(0xFFFF);
+        return *this;
+    }
+    PictureKey& operator<<(double v) {
+        quint64 bits;
+        std::memcpy(&bits, &v, sizeof bits);
+        return add(bits);
+    }
+    PictureKey& operator<<(qint64 v) { return add(quint64(v)); }
+    PictureKey& operator<<(const QColor& c) {
+        return c.isValid() ? add(c.rgba64()) : *this << QStringLiteral("-");
+    }
+    const QString& text() const { return key_; }
+
+  private:
+    PictureKey& add(quint64 bits) {
+        for (int i = 0; i < 4; ++i) key_ += QChar(char16_t(bits >> (16 * i)));
+        return *this;
+    }
+    QString key_;
+};
 
 // A widget's picture kept while what it shows stays the same. A widget that repaints only
 // because something above it moves (the particles over the game) draws the kept picture
