@@ -69,6 +69,14 @@ int run(int argc, char** argv, const ShellConfig& config) {
     QApplication::setApplicationName(QStringLiteral("hollmar"));
     QApplication::setApplicationVersion(QString::fromLatin1(settings::VERSION));
     QApplication::setDesktopFileName(QString::fromLatin1(settings::IDENTIFIER));
+#ifdef Q_OS_LINUX
+    // On X11 Qt hands the window's pixels to the X server in shared memory, and before it
+    // paints pixels it has handed over it waits for the server to have read them: a round
+    // trip on nearly every frame of the particles, whose repaints overlap from frame to
+    // frame. Sent over the connection instead, a frame's few small rectangles cost less;
+    // a whole-window repaint (a change of screen) costs a few milliseconds more.
+    if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM")) qputenv("QT_XCB_NO_MITSHM", "1");
+#endif
     QApplication app(argc, argv);
     app.setWindowIcon(programIcon());
 
