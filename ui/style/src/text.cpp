@@ -316,6 +316,24 @@ QSize StyledText::minimumSizeHint() const {
 void StyledText::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::TextAntialiasing);
+    if (!style_.halo && !shadowColor_.isValid()) {
+        paintBody(p);
+        return;
+    }
+    // A halo is the text drawn 49 times and blurred: kept between paints, as the text
+    // repaints many times a second under moving particles.
+    PictureKey key;
+    key << kit_.fonts() << style_.px << qint64(style_.bold) << style_.color << style_.lineHeight
+        << style_.letterSpacingEm << qint64(style_.upperCase) << qint64(style_.align.toInt())
+        << style_.opacity << qint64(style_.halo) << shadowColor_ << shadowDy_;
+    for (const TextRun& r : runs_) key << r.text << qint64(r.bold) << r.color;
+    picture_.draw(p, size(), devicePixelRatioF(), key.text(), 1, [this](QPainter& q) {
+        q.setRenderHint(QPainter::TextAntialiasing);
+        paintBody(q);
+    });
+}
+
+void StyledText::paintBody(QPainter& p) const {
     // With a halo the widget reaches past its layout box by the overflow on every side.
     const QMargins m = overflowOf(this);
     const QPointF origin(m.left(), m.top());

@@ -97,6 +97,8 @@ class StyledText : public QWidget {
     TextStyle style_;
     QColor shadowColor_;
     double shadowDy_ = 0;
+    KeptPicture picture_;  // the text with its halo or shadow
+    void paintBody(QPainter& p) const;
 };
 
 // The logo word: bold, sized from the window width, glyphs filled with a warm vertical
