@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <cmath>
 
-
 namespace hollmar::metaui {
 namespace {
 
@@ -367,9 +366,9 @@ void AmbientLayer::paintParticles(QPainter& p, const QRegion& only) const {
             // A turned square reaches at most r * sqrt 2 from its centre; 2 px more for
             // smoothing.
             const double reach = d.r * 1.415 + 2;
-            const QRectF bounds = ready ? QRectF(d.at, d.look.deviceIndependentSize())
-                                        : QRectF(d.centre.x() - reach, d.centre.y() - reach,
-                                                 2 * reach, 2 * reach);
+            const QRectF bounds =
+                ready ? QRectF(d.at, d.look.deviceIndependentSize())
+                      : QRectF(d.centre.x() - reach, d.centre.y() - reach, 2 * reach, 2 * reach);
             if (!only.intersects(bounds.toAlignedRect())) continue;
         }
         if (ready) {
@@ -428,4 +427,3 @@ bool AmbientLayer::eventFilter(QObject* watched, QEvent* event) {
 }
 
 }  // namespace hollmar::metaui
-

@@ -201,12 +201,10 @@ void Button::paintEvent(QPaintEvent*) {
     const double offset = pressOffset();
     const double ledge = ledgeDepth();
     // Kept between paints: the menu's buttons repaint under the particles many times a
-    // second, and a label with a halo is dear to draw. A font is its face and its size.
-    const Fonts& fonts = kit().fonts();
+    // second, and a label with a halo is dear to draw.
     PictureKey key;
-    key << label_ << second_ << image_.cacheKey() << imageSize_.width() << imageSize_.height()
-        << qint64(halo_) << offset << ledge << fonts.bold().family << qint64(fonts.bold().weight)
-        << look_.labelPx << fonts.regular().family << qint64(fonts.regular().weight)
+    key << kit().fonts() << label_ << second_ << image_.cacheKey() << imageSize_.width()
+        << imageSize_.height() << qint64(halo_) << offset << ledge << look_.labelPx
         << look_.secondPx << look_.label << look_.fillTop << look_.fillBottom << look_.border
         << look_.ledge << look_.highlight << look_.radius << look_.minHeight << look_.padV
         << look_.padH << look_.secondOpacity;

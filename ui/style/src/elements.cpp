@@ -310,6 +310,14 @@ QSize LevelRow::sizeHint() const {
 
 void LevelRow::paintEvent(QPaintEvent*) {
     QPainter p(this);
+    PictureKey key;
+    key << kit().fonts() << qint64(number_) << name_ << line_ << qint64(checked_)
+        << qint64(selected_);
+    picture_.draw(p, size(), devicePixelRatioF(), key.text(), 1,
+                  [this](QPainter& q) { paintBody(q); });
+}
+
+void LevelRow::paintBody(QPainter& p) const {
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF r = rect();
     paintPanel(p, r, 14, selected_ ? SELECTED_ROW_FILL : palette::panel,
@@ -348,6 +356,14 @@ QSize ColorChoice::sizeHint() const {
 
 void ColorChoice::paintEvent(QPaintEvent*) {
     QPainter p(this);
+    PictureKey key;
+    key << kit().fonts() << word_ << qint64(selected_);
+    for (const QImage& k : kings_) key << k.cacheKey();
+    picture_.draw(p, size(), devicePixelRatioF(), key.text(), 1,
+                  [this](QPainter& q) { paintBody(q); });
+}
+
+void ColorChoice::paintBody(QPainter& p) const {
     const QRectF r = rect();
     paintPanel(p, r, 14, palette::panel, selected_ ? palette::gold : palette::line, 2);
     const QRectF content = r.adjusted(10, 10, -10, -10);
@@ -377,6 +393,13 @@ QSize Tab::sizeHint() const {
 
 void Tab::paintEvent(QPaintEvent*) {
     QPainter p(this);
+    PictureKey key;
+    key << kit().fonts() << label_ << qint64(selected_);
+    picture_.draw(p, size(), devicePixelRatioF(), key.text(), 1,
+                  [this](QPainter& q) { paintBody(q); });
+}
+
+void Tab::paintBody(QPainter& p) const {
     const QRectF r = rect();
     paintPanel(p, r, 12, palette::panel, selected_ ? palette::gold : palette::line, 2);
     paintText(&p, kit(), centred(TAB_LABEL), {{label_}}, QPointF(0, (r.height() - 19.2) / 2),
@@ -394,6 +417,13 @@ PuzzleTile::PuzzleTile(StyleKit& kit, int number, bool solved, QWidget* parent)
 
 void PuzzleTile::paintEvent(QPaintEvent*) {
     QPainter p(this);
+    PictureKey key;
+    key << kit().fonts() << qint64(number_) << qint64(solved_);
+    picture_.draw(p, size(), devicePixelRatioF(), key.text(), 1,
+                  [this](QPainter& q) { paintBody(q); });
+}
+
+void PuzzleTile::paintBody(QPainter& p) const {
     const QRectF r = rect();
     paintPanel(p, r, 14, cardGradient(r), solved_ ? SOLVED_BORDER : palette::line, 2);
     const double numberH = 19 * 1.2;
@@ -437,8 +467,10 @@ QSize BoardTile::sizeHint() const {
 
 void BoardTile::paintEvent(QPaintEvent*) {
     QPainter p(this);
+    PictureKey key;
+    key << kit().fonts() << light_ << dark_ << name_ << line_ << qint64(selected_);
     // A locked tile is dimmed as a whole.
-    paintFiltered(p, size(), devicePixelRatioF(), 1, 1, locked_ ? 0.45 : 1,
+    picture_.draw(p, size(), devicePixelRatioF(), key.text(), locked_ ? 0.45 : 1,
                   [this](QPainter& q) { paintBody(q); });
 }
 

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "hollmar/style/fonts.h"
+
 class QPainter;
 class QRegion;
 
@@ -101,6 +103,11 @@ class PictureKey {
     PictureKey& operator<<(qint64 v) { return add(quint64(v)); }
     PictureKey& operator<<(const QColor& c) {
         return c.isValid() ? add(c.rgba64()) : *this << QStringLiteral("-");
+    }
+    // The kit's two faces: with a size, they make every font it gives.
+    PictureKey& operator<<(const Fonts& fonts) {
+        return *this << fonts.regular().family << qint64(fonts.regular().weight)
+                     << fonts.bold().family << qint64(fonts.bold().weight);
     }
     const QString& text() const { return key_; }
 

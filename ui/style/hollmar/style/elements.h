@@ -105,6 +105,9 @@ class LevelRow : public ActionControl {
     int number_;
     QString name_, line_;
     bool checked_, selected_;
+    // Kept: the screen repaints it many times a second under moving particles.
+    KeptPicture picture_;
+    void paintBody(QPainter& p) const;
 };
 
 // One of the three colour choices: one king (40 × 40) or two small ones (30 × 40 each)
@@ -125,6 +128,8 @@ class ColorChoice : public ActionControl {
     std::vector<QImage> kings_;
     QString word_;
     bool selected_;
+    KeptPicture picture_;
+    void paintBody(QPainter& p) const;
 };
 
 // A tab of the puzzle browser (put them in a centredRow 6 apart).
@@ -142,6 +147,8 @@ class Tab : public ActionControl {
   private:
     QString label_;
     bool selected_;
+    KeptPicture picture_;
+    void paintBody(QPainter& p) const;
 };
 
 // A square tile of the puzzle grid (a TileGrid of five square columns, gaps 8).
@@ -160,6 +167,8 @@ class PuzzleTile : public ActionControl {
   private:
     int number_;
     bool solved_;
+    KeptPicture picture_;
+    void paintBody(QPainter& p) const;
 };
 
 // A tile of the board chooser (a TileGrid with columns of at least 100 px, gaps 8): a 2 × 2
@@ -186,6 +195,7 @@ class BoardTile : public ActionControl {
     QColor light_, dark_;
     QString name_, line_;
     bool selected_, locked_;
+    KeptPicture picture_;
 };
 
 // A card of text paragraphs (each a list of runs, bold runs allowed), with an optional piece
