@@ -13,7 +13,8 @@ usage: python3 tools/cpu_figures.py build/shell/hollmar <scenario>...
                                              off; the desktop asking for less motion
   snow-hidden snow-minimized                 snow, the window hidden or minimised
   snow-menu snow-setup snow-puzzles          snow over the main menu, the level setup, the
-                                             puzzle browser
+  snow-themes snow-how snow-settings         puzzle browser, the boards, how to play, the
+  snow-games                                 settings, your games
 Each scenario runs its own program in a fresh data folder with the debug switch on:
 offscreen, or with XVFB=1 in a real X window on an Xvfb display the tool starts (Qt's xcb
 platform; no window manager, so "minimised" is only what the program itself knows). With
@@ -170,10 +171,9 @@ def run(binary, scenario):
         prog.cmd('layer.setNow 2027-01-12')  # winter: snow
         if scenario == 'snow-off':
             prog.cmd('layer.act fx off')
-        if scenario == 'snow-setup':
-            prog.cmd('press setup')
-        elif scenario == 'snow-puzzles':
-            prog.cmd('press puzzles')
+        screen = scenario[len('snow-'):]
+        if screen in MENU_SCREENS:
+            prog.cmd('press ' + screen)
         elif scenario != 'snow-menu':
             prog.cmd('start friend')
         if scenario == 'snow-hidden':
@@ -217,6 +217,8 @@ def run(binary, scenario):
 
 
 X_DISPLAY = None
+# The screens the main menu opens, by the action of their button.
+MENU_SCREENS = ('setup', 'puzzles', 'themes', 'how', 'settings', 'games')
 
 
 def start_xvfb():

@@ -539,6 +539,17 @@ QSize Card::sizeHint() const {
 
 void Card::paintEvent(QPaintEvent*) {
     QPainter p(this);
+    PictureKey key;
+    key << kit_.fonts() << image_.cacheKey();
+    for (const auto& paragraph : paragraphs_) {
+        key << qint64(paragraph.size());
+        for (const TextRun& r : paragraph) key << r.text << qint64(r.bold) << r.color;
+    }
+    picture_.draw(p, size(), devicePixelRatioF(), key.text(), 1,
+                  [this](QPainter& q) { paintBody(q); });
+}
+
+void Card::paintBody(QPainter& p) const {
     const QRectF r = rect();
     paintPanel(p, r, 18, cardGradient(r), palette::line, 2);
     const double textH = layoutText(nullptr, r.width(), 0);

@@ -103,8 +103,10 @@ void ToolButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
     // Kept: the buttons sit under the particles and repaint with every frame of them.
     // Opacity applies to the picture as a whole.
-    picture_.draw(p, size(), devicePixelRatioF(), fontFor(kit(), TOOL_LABEL).key(),
-                  isEnabled() ? 1 : DISABLED_OPACITY, [this](QPainter& q) {
+    PictureKey key;
+    key << kit().fonts();
+    picture_.draw(p, size(), devicePixelRatioF(), key.text(), isEnabled() ? 1 : DISABLED_OPACITY,
+                  [this](QPainter& q) {
                       const QRectF r = rect();
                       paintPanel(q, r, 16, rgba(10, 10, 10, 0.5), rgba(255, 255, 255, 0.15), 2);
                       const double block = 26 + 2 + 13 * 1.2;
@@ -180,9 +182,14 @@ QSize TitleBlock::sizeHint() const {
 
 void TitleBlock::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    const double top = (height() - sizeHint().height()) / 2.0;
-    paintText(&p, kit_, HUD_TITLE, {{title_}}, QPointF(0, top), width());
-    paintText(&p, kit_, HUD_STATUS, {{status_}}, QPointF(0, top + statusTop()), width());
+    // Kept: it sits under the particles and repaints with every frame of them.
+    PictureKey key;
+    key << kit_.fonts() << title_ << status_;
+    picture_.draw(p, size(), devicePixelRatioF(), key.text(), 1, [this](QPainter& q) {
+        const double top = (height() - sizeHint().height()) / 2.0;
+        paintText(&q, kit_, HUD_TITLE, {{title_}}, QPointF(0, top), width());
+        paintText(&q, kit_, HUD_STATUS, {{status_}}, QPointF(0, top + statusTop()), width());
+    });
 }
 
 HudTopRow::HudTopRow(StyleKit& kit, QWidget* parent)
@@ -321,11 +328,11 @@ void PlayerBar::paintEvent(QPaintEvent*) {
     }
     // Kept while nothing shown changes: the bars sit under the particles and repaint with
     // every frame of them.
-    QString key = fontFor(kit_, BAR_NAME).key() + QLatin1Char('|') + name_ + QLatin1Char('|') +
-                  material_ + QLatin1Char('|') + QString::number(black_) + QLatin1Char('|') +
-                  QString::number(piece_.cacheKey());
-    for (const QImage& c : captures_) key += QLatin1Char('|') + QString::number(c.cacheKey());
-    picture_.draw(p, size(), devicePixelRatioF(), key, 1, [this](QPainter& q) { paintBar(q); });
+    PictureKey key;
+    key << kit_.fonts() << name_ << material_ << qint64(black_) << piece_.cacheKey();
+    for (const QImage& c : captures_) key << c.cacheKey();
+    picture_.draw(p, size(), devicePixelRatioF(), key.text(), 1,
+                  [this](QPainter& q) { paintBar(q); });
 }
 
 void PlayerBar::paintBar(QPainter& p) {

@@ -220,6 +220,8 @@ class Card : public QWidget {
     StyleKit& kit_;
     std::vector<std::vector<TextRun>> paragraphs_;
     QImage image_;
+    KeptPicture picture_;
+    void paintBody(QPainter& p) const;
 };
 
 // A settings row: label at the left, an on/off switch at the right whose knob and colour

@@ -82,6 +82,7 @@ class TitleBlock : public QWidget {
   private:
     StyleKit& kit_;
     QString title_, status_;
+    KeptPicture picture_;
 };
 
 // The HUD's top row: pause button (44 px column) and title block, 10 apart, fixed to the top
