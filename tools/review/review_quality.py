@@ -228,8 +228,17 @@ def judged(before, after_opponent):
         return 3
     if (mating_before and mating_after) or (mated_before and mated_after):
         return 0
-    drop = win(before_cp) - win(after_cp)
+    return severity_of(win(before_cp) - win(after_cp))
+
+
+def severity_of(drop):
+    """Severity (0-3) of a drop of the mover's Win%: none, inaccuracy, mistake, blunder."""
     return 3 if drop >= 15 else 2 if drop >= 10 else 1 if drop >= 5 else 0
+
+
+# Our review's NAG of a move by severity, and back.
+NAG_OF = {0: 0, 1: 6, 2: 2, 3: 4}
+SEVERITY_OF_NAG = {nag: severity for severity, nag in NAG_OF.items()}
 
 
 def ours(tool, games_path, args):
@@ -269,10 +278,10 @@ def compare(ref_sev, our_reviews, ref_scores, k=OURS):
         wall += review["seconds"]
         plies += len(review["moves"])
         for i, m in enumerate(review["moves"]):
-            diff = win(max(-1000, min(1000, m["before"])), k) - win(white_cp(scores[i], i % 2 == 0))
+            diff = win(m["before"], k) - win(white_cp(scores[i], i % 2 == 0))
             square += diff * diff
             positions += 1
-            our = {0: 0, 6: 1, 2: 2, 4: 3}[m["nag"]]
+            our = SEVERITY_OF_NAG[m["nag"]]
             if our >= 2:
                 ours_n += 1
                 lenient_p += sev[i] >= 1
@@ -326,9 +335,8 @@ def rejudged(ref_sev, our_reviews, ref_scores, k):
             before, after = m["before"], m["after"]
             if i % 2:
                 before, after = -before, -after
-            if max(abs(before), abs(after)) < 29000 and m["nag"] in (0, 6, 2, 4):
-                drop = win(max(-1000, min(1000, before)), k) - win(max(-1000, min(1000, after)), k)
-                m["nag"] = 4 if drop >= 15 else 2 if drop >= 10 else 6 if drop >= 5 else 0
+            if max(abs(before), abs(after)) < 29000 and m["nag"] in SEVERITY_OF_NAG:
+                m["nag"] = NAG_OF[severity_of(win(before, k) - win(after, k))]
             moves.append(m)
         copies.append(dict(review, moves=moves))
     return compare(ref_sev, copies, ref_scores, k)
@@ -394,7 +402,8 @@ def main():
     print("%-34s %5s %5s %5s %9s %7s   %-7s %-7s %5s %8s %9s" % (
         "our review", "ours", "ref", "both", "precision", "recall", "lenP", "lenR", "rms",
         "cpu s", "s/80ply"))
-    for budget in [int(b) for b in a.budgets.split(",") if b]:
+    budgets = [int(b) for b in a.budgets.split(",") if b]
+    for budget in budgets:
         report("nodes %d" % budget, compare(ref_sev, ours(a.tool, a.games, ["--nodes", str(budget)]), ref))
     if a.runs:
         # Whatever runs of our review are kept, by their flags.
@@ -402,7 +411,6 @@ def main():
             flags = [f for f in run.split(",") if f]
             report(" ".join(flags)[:34], compare(ref_sev, ours(a.tool, a.games, flags), ref,
                                   PUBLISHED if "--published" in flags else OURS))
-    budgets = [int(b) for b in a.budgets.split(",") if b]
     for k in [float(c) for c in a.constants.split(",") if c and budgets]:
         report("nodes %d, curve %g" % (budgets[0], k),
                rejudged(ref_sev, ours(a.tool, a.games, ["--nodes", str(budgets[0])]), ref, k))

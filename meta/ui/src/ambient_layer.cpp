@@ -262,7 +262,7 @@ const QImage& AmbientLayer::lookOf(std::size_t i, double angle, double opacity, 
     // device pixel.
     const double step = 0.5 / std::max(1.0, q.r * dpr);
     const long long turn = std::llround(angle / step);
-    if (!l.image.isNull() && l.turn == turn && l.step == step && l.dpr == dpr) return l.image;
+    if (!l.image.isNull() && l.turn == turn && l.dpr == dpr) return l.image;
     // Room for the turned square and a pixel of smoothing on every side.
     const int side = int(std::ceil(2 * (q.r * 1.415 + 1) * dpr));
     QImage img(side, side, QImage::Format_ARGB32_Premultiplied);
@@ -278,7 +278,7 @@ const QImage& AmbientLayer::lookOf(std::size_t i, double angle, double opacity, 
         g.setOpacity(opacity);
         g.drawImage(QRectF(-q.r, -q.r, 2 * q.r, 2 * q.r), sprites_[std::size_t(q.k)]);
     }
-    l = Look{std::move(img), turn, step, dpr};
+    l = Look{std::move(img), turn, dpr};
     return l.image;
 }
 

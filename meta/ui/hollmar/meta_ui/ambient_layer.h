@@ -116,11 +116,11 @@ class AmbientLayer final : public QWidget {
     std::vector<QImage> sprites_;
     std::vector<Drawn> drawn_;
     std::vector<QRect> shown_;  // by particle: where it was drawn last (null: not drawn)
-    // By particle: its look, the turn it was made at (in steps of `step`) and the density.
+    // By particle: its look, the turn it was made at (in lookOf's steps, which follow the
+    // particle's size and the density) and the density.
     struct Look {
         QImage image;
         long long turn = 0;
-        double step = 0;
         double dpr = 0;
     };
     std::vector<Look> looks_;
